@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "track/RecordTable.h"
 #include "track/Text.h"
@@ -27,8 +28,8 @@ struct WholeFile {
 // Where ReadWholeFile gets its bytes: an open file, or a stand-in in tests.
 class ByteSource {
 public:
-    // The full size in bytes, taken once.
-    virtual std::uint64_t Size() = 0;
+    // The full size in bytes, taken once; nothing when it cannot be told.
+    virtual std::optional<std::uint64_t> Size() = 0;
     // Reads up to `count` bytes into `into`; returns how many arrived, 0 on
     // failure or at the end.
     virtual std::uint32_t Read(std::uint8_t* into, std::uint32_t count) = 0;
