@@ -12,7 +12,8 @@ The file holds 13 images, in this order:
   48, 32, 24, 16 px at 32 bits per pixel with alpha (bitmap)
 
 Only the standard library is used, and the output depends on nothing but
-this script, so running it again gives the same bytes.
+this script (and zlib's output at level 9, which does not vary between the
+zlib releases we build with), so running it again gives the same bytes.
 
     make-icon.py [OUTPUT]     write the icon (default: shell/resources/Gorvane.ico)
     make-icon.py --check      exit 1 if the checked-in icon differs from a fresh one

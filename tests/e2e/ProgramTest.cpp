@@ -1,0 +1,313 @@
+// End-to-end tests: the real Gorvane.exe, started and worked from outside.
+// Usage: gorvane_e2e <path of Gorvane.exe> [gtest options]
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <fstream>
+#include <random>
+
+#include "Remote.h"
+#include "track/TrackLoader.h"
+#include "track/TrackRow.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::wstring>;
+
+fs::path g_exe;
+
+const std::wstring kReadFailure = track::kReadFailureMessage;
+const std::wstring kSize = track::kSizeMessage;
+const std::wstring kAboutCaption = L"关于 Gorvane";
+
+// Record k of a test file: distinct in every shown field.
+track::TrackRecord Record(std::uint32_t k) {
+    track::TrackRecord record;
+    const auto put = [&](std::size_t at, std::uint32_t word) {
+        for (std::size_t i = 0; i < 4; ++i) record.bytes[at + i] = static_cast<std::uint8_t>(word >> (8 * i));
+    };
+    put(0, 19 | 12u << 6 | 25u << 10 | 8u << 15 | (k % 60) << 20 | 5u << 26);
+    put(4, (600 + k) | (4567 + k) << 14);
+    put(8, 123456789 + k);
+    put(40, 114057865 + k);
+    put(44, static_cast<std::uint32_t>(-22543123 - static_cast<std::int32_t>(k)));
+    put(52, 300 + k);
+    return record;
+}
+
+// A fresh folder of track files, removed at the end.
+class Folder {
+public:
+    Folder() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / (L"gorvane e2e " + std::to_wstring(random()));
+        fs::create_directories(path_);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    // A file of `count` records, numbered from `first`, plus `extra` bytes.
+    fs::path Write(const std::wstring& name, std::uint32_t count, std::uint32_t first = 0, std::size_t extra = 0) {
+        const fs::path file = path_ / name;
+        std::ofstream out(file, std::ios::binary);
+        for (std::uint32_t k = first; k < first + count; ++k) {
+            const auto record = Record(k);
+            out.write(reinterpret_cast<const char*>(record.bytes.data()), track::kRecordSize);
+        }
+        out << std::string(extra, '\x5a');
+        return file;
+    }
+
+private:
+    fs::path path_;
+};
+
+// The rows a file of `count` records starting at `first` must show from row `row` on.
+std::vector<Strings> ExpectedRows(const fs::path& file, std::uint32_t count, std::uint32_t first, int row) {
+    std::vector<Strings> rows;
+    const auto id = track::DeviceIdFromPath(file.wstring());
+    for (std::uint32_t k = first; k < first + count; ++k) {
+        const auto texts = track::FormatTrackRow(row++, id, Record(k));
+        rows.emplace_back(texts.begin(), texts.end());
+    }
+    return rows;
+}
+
+std::vector<Strings> Rows(const Program& program) {
+    const RemoteList list = program.List();
+    std::vector<Strings> rows;
+    for (int item = 0, count = list.Count(); item < count; ++item) rows.push_back(list.Row(item));
+    return rows;
+}
+
+std::vector<Strings> Join(std::vector<Strings> a, const std::vector<Strings>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::wstring> ChildTexts(HWND dialog) {
+    std::vector<std::wstring> texts;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        texts.push_back(WindowText(child));
+    return texts;
+}
+
+// Dismisses the message box that must be showing and returns its caption and text.
+std::pair<std::wstring, std::wstring> TakeMessage(const Program& program) {
+    HWND box = program.WaitForMessageBox();
+    if (box == nullptr) return {L"<no message box>", L""};
+    std::pair<std::wstring, std::wstring> seen{WindowText(box), WindowText(GetDlgItem(box, 0xFFFF))};
+    EXPECT_EQ(SendMessageW(GetDlgItem(box, 1088), STM_GETICON, 0, 0), 0) << "the message box shows an icon";
+    EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
+    EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
+    PressButton(box, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    program.Settle();
+    return seen;
+}
+
+TEST(Program, StartsWithAnEmptyTableOfNineColumns) {
+    Program program(g_exe);
+    const RemoteList list = program.List();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.ExtendedStyle(), static_cast<DWORD>(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT));
+    const struct {
+        const wchar_t* heading;
+        int width;
+    } want[] = {{L" ", 40},    {L"devIDNO", 80}, {L"datetime", 150}, {L"Lat", 100},        {L"Lng", 100},
+                {L"Speed", 100}, {L"Mileage", 100}, {L"Fuel", 100},  {L"ParkingTime", 100}};
+    const auto columns = list.Columns();
+    ASSERT_EQ(columns.size(), std::size(want));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(columns[i].heading, want[i].heading);
+        EXPECT_EQ(columns[i].width, want[i].width);
+        EXPECT_EQ(columns[i].format & LVCFMT_JUSTIFYMASK, LVCFMT_CENTER);
+    }
+    EXPECT_EQ(WindowText(program.Item(1000)), L"");
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(program.Main(), GWL_STYLE));
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0u);
+    EXPECT_NE(style & WS_SYSMENU, 0u);
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(program.Main(), nullptr), &gui));
+    EXPECT_EQ(gui.hwndFocus, program.Item(IDOK)) << "the focus starts on OK";
+}
+
+TEST(Program, ListsTheRecordsOfChosenFilesAndAppendsFurtherFiles) {
+    Folder folder;
+    const auto first = folder.Write(L"12345-20191201.dat", 3);
+    const auto second = folder.Write(L"车辆-粤B0001-2019.dat", 2, 10);
+    Program program(g_exe);
+    SetText(program.Item(1000), L"C:\\typed\\99999-1.dat");
+
+    program.Open({first});
+    const auto rows = Rows(program);
+    ASSERT_EQ(rows, ExpectedRows(first, 3, 0, 0));
+    // The worked example's texts, spelled out once.
+    EXPECT_EQ(rows[0][1], L"12345");
+    EXPECT_EQ(rows[0][2], L"2019-12-25 08:00:05");
+    EXPECT_EQ(rows[0][3], L"-22.543123");
+    EXPECT_EQ(rows[0][4], L"114.057865");
+    EXPECT_EQ(rows[0][8], L"300 s");
+
+    program.Open({second});
+    EXPECT_EQ(Rows(program), Join(ExpectedRows(first, 3, 0, 0), ExpectedRows(second, 2, 10, 3)));
+    EXPECT_EQ(Rows(program)[3][1], L"车辆-粤B0001");
+
+    program.Open({first});  // the same file again: its rows once more, numbered on
+    EXPECT_EQ(program.List().Count(), 8);
+    EXPECT_EQ(program.List().Text(7, 0), L"7");
+    EXPECT_TRUE(program.OtherWindows().empty()) << "a successful load shows nothing";
+    EXPECT_EQ(WindowText(program.Item(1000)), L"C:\\typed\\99999-1.dat") << "the path box is left alone";
+}
+
+TEST(Program, LoadsEveryFileSelectedAtOnceInTheDialogsOrder) {
+    Folder folder;
+    const auto a = folder.Write(L"111-a.dat", 2, 0);
+    const auto b = folder.Write(L"222-b.dat", 1, 20);
+    const auto c = folder.Write(L"333-c.dat", 3, 40);
+    Program program(g_exe);
+    program.Open({b, a, c});
+    EXPECT_EQ(Rows(program),
+              Join(Join(ExpectedRows(b, 1, 20, 0), ExpectedRows(a, 2, 0, 1)), ExpectedRows(c, 3, 40, 3)));
+}
+
+TEST(Program, RefusedFilesShowTheirMessageAndAddNoRow) {
+    Folder folder;
+    const auto good = folder.Write(L"12345-1.dat", 2);
+    const struct {
+        const wchar_t* name;
+        std::uint32_t records;
+        std::size_t extra;
+        const std::wstring& message;
+    } cases[] = {
+        {L"empty-1.dat", 0, 0, kReadFailure},
+        {L"short-1.dat", 0, 71, kSize},
+        {L"long-1.dat", 2, 1, kSize},
+    };
+    Program program(g_exe);
+    program.Open({good});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.Write(c.name, c.records, 0, c.extra);
+        program.Open({file});
+        const auto [caption, text] = TakeMessage(program);
+        EXPECT_EQ(caption, L"Gorvane");
+        EXPECT_EQ(text, c.message);
+        EXPECT_EQ(Rows(program), ExpectedRows(good, 2, 0, 0));
+    }
+}
+
+TEST(Program, MessagesAreCaptionedWithTheExecutablesName) {
+    Folder folder;
+    const fs::path copy = fs::temp_directory_path() / L"车辆轨迹 viewer.exe";
+    fs::copy_file(g_exe, copy, fs::copy_options::overwrite_existing);
+    {
+        Program program(copy);
+        program.Open({folder.Write(L"bad-1.dat", 0, 0, 5)});
+        const auto [caption, text] = TakeMessage(program);
+        EXPECT_EQ(caption, L"车辆轨迹 viewer");
+        EXPECT_EQ(text, kSize);
+    }
+    std::error_code ignored;
+    fs::remove(copy, ignored);
+}
+
+TEST(Program, CancellingTheOpenFileDialogChangesNothing) {
+    Folder folder;
+    const auto file = folder.Write(L"12345-1.dat", 1);
+    Program program(g_exe);
+    program.Open({file});
+    HWND dialog = program.ClickOpen();
+    ASSERT_NE(dialog, nullptr);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    program.Settle();
+    EXPECT_EQ(Rows(program), ExpectedRows(file, 1, 0, 0));
+    EXPECT_TRUE(program.OtherWindows().empty());
+}
+
+TEST(Program, AboutBoxOpensFromItsSystemCommandAndCloses) {
+    Program program(g_exe);
+    const struct {
+        WPARAM command;
+        bool opens;
+        UINT closeKey;  // 0: the OK button
+    } cases[] = {{0x0010, true, 0}, {0x0013, true, VK_ESCAPE}, {0x0010, true, VK_RETURN}, {0x0020, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        PostMessageW(program.Main(), WM_SYSCOMMAND, c.command, 0);
+        if (!c.opens) {
+            EXPECT_EQ(program.WaitForDialog(kAboutCaption, 1500ms), nullptr);
+            EXPECT_TRUE(program.Running());
+            continue;
+        }
+        HWND about = program.WaitForDialog(kAboutCaption);
+        ASSERT_NE(about, nullptr);
+        const auto texts = ChildTexts(about);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), L"Gorvane，1.0 版"), texts.end());
+        EXPECT_FALSE(IsWindowEnabled(program.Main())) << "the about box is modal";
+        if (c.closeKey == 0) {
+            PressButton(about, IDOK);
+        } else {
+            PostKey(GetDlgItem(about, IDOK), c.closeKey);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }));
+        program.Settle();
+        EXPECT_TRUE(program.Running());
+        EXPECT_TRUE(IsWindowEnabled(program.Main()));
+    }
+}
+
+TEST(Program, EndsWhenTheWindowCloses) {
+    const struct {
+        const char* name;
+        std::function<void(const Program&)> close;
+    } cases[] = {
+        {"OK", [](const Program& p) { PressButton(p.Main(), IDOK); }},
+        {"Cancel", [](const Program& p) { PressButton(p.Main(), IDCANCEL); }},
+        {"Esc", [](const Program& p) { PostKey(p.Item(IDOK), VK_ESCAPE); }},
+        {"Enter in the path box presses OK", [](const Program& p) { PostKey(p.Item(1000), VK_RETURN); }},
+        {"close box", [](const Program& p) { PostMessageW(p.Main(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program(g_exe, L"--ignored /argument");
+        c.close(program);
+        EXPECT_TRUE(program.WaitForExit());
+    }
+}
+
+TEST(Program, TwoInstancesRunSideBySide) {
+    Folder folder;
+    const auto file = folder.Write(L"12345-1.dat", 2);
+    Program one(g_exe);
+    Program two(g_exe);
+    one.Open({file});
+    EXPECT_EQ(one.List().Count(), 2);
+    EXPECT_EQ(two.List().Count(), 0);
+}
+
+}  // namespace
+}  // namespace e2e
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: gorvane_e2e <Gorvane.exe> [gtest options]\n");
+        return 2;
+    }
+    std::string exe = argv[1];
+    // Under Wine a Unix path names the same file on drive Z:.
+    if (!exe.empty() && exe.front() == '/') exe = "Z:" + exe;
+    e2e::g_exe = std::filesystem::absolute(std::filesystem::path(exe)).make_preferred();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,257 @@
+#include "Remote.h"
+
+#include <commctrl.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace e2e {
+namespace {
+
+// Memory in the program under test, for the list messages that carry pointers.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HANDLE process, std::size_t size)
+        : process_(process),
+          address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+        if (address_ == nullptr) throw std::runtime_error("VirtualAllocEx failed");
+    }
+    ~RemoteBuffer() { VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+    char* at(std::size_t offset) const { return static_cast<char*>(address_) + offset; }
+    void Write(std::size_t offset, const void* data, std::size_t size) const {
+        if (!WriteProcessMemory(process_, at(offset), data, size, nullptr)) throw std::runtime_error("write failed");
+    }
+    void Read(std::size_t offset, void* data, std::size_t size) const {
+        if (!ReadProcessMemory(process_, at(offset), data, size, nullptr)) throw std::runtime_error("read failed");
+    }
+
+private:
+    HANDLE process_;
+    void* address_;
+};
+
+constexpr int kTextChars = 1024;
+constexpr std::wstring_view kDialogClass = L"#32770";
+
+std::vector<HWND> TopLevelWindows(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> found;
+    } search{processId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s.processId && IsWindowVisible(window)) s.found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        if (ready()) return true;
+        if (Clock::now() > end) return false;
+        Sleep(20);
+    }
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[kTextChars] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, kTextChars, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                             5000, &length))
+        return L"<no answer>";
+    return std::wstring(text, length);
+}
+
+std::wstring ClassName(HWND window) {
+    wchar_t name[256] = {};
+    const int length = GetClassNameW(window, name, 256);
+    return std::wstring(name, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+int RemoteList::Count() const { return static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
+
+std::wstring RemoteList::Text(int item, int subItem) const {
+    RemoteBuffer remote(process_, sizeof(LVITEMW) + kTextChars * sizeof(wchar_t));
+    LVITEMW request{};
+    request.iSubItem = subItem;
+    request.pszText = reinterpret_cast<LPWSTR>(remote.at(sizeof(LVITEMW)));
+    request.cchTextMax = kTextChars;
+    remote.Write(0, &request, sizeof request);
+    const auto length = SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
+                                     reinterpret_cast<LPARAM>(remote.at(0)));
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    if (length > 0) remote.Read(sizeof(LVITEMW), text.data(), text.size() * sizeof(wchar_t));
+    return text;
+}
+
+std::vector<std::wstring> RemoteList::Row(int item) const {
+    std::vector<std::wstring> row;
+    for (int subItem = 0; subItem < 9; ++subItem) row.push_back(Text(item, subItem));
+    return row;
+}
+
+std::vector<Column> RemoteList::Columns() const {
+    std::vector<Column> columns;
+    RemoteBuffer remote(process_, sizeof(LVCOLUMNW) + kTextChars * sizeof(wchar_t));
+    for (int index = 0;; ++index) {
+        LVCOLUMNW request{};
+        request.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        request.pszText = reinterpret_cast<LPWSTR>(remote.at(sizeof(LVCOLUMNW)));
+        request.cchTextMax = kTextChars;
+        remote.Write(0, &request, sizeof request);
+        if (!SendMessageW(list_, LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(remote.at(0))))
+            break;
+        LVCOLUMNW answer{};
+        remote.Read(0, &answer, sizeof answer);
+        wchar_t heading[kTextChars] = {};
+        remote.Read(sizeof(LVCOLUMNW), heading, sizeof heading);
+        heading[kTextChars - 1] = L'\0';
+        columns.push_back({heading, answer.cx, answer.fmt});
+    }
+    return columns;
+}
+
+DWORD RemoteList::ExtendedStyle() const {
+    return static_cast<DWORD>(SendMessageW(list_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+}
+
+Program::Program(const std::filesystem::path& exe, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info_))
+        throw std::runtime_error("cannot start the program");
+    WaitForInputIdle(info_.hProcess, 10000);
+    WaitUntil([this] {
+        for (HWND window : TopLevelWindows(info_.dwProcessId)) {
+            if (ClassName(window) == kDialogClass && WindowText(window) == L"Gorvane") {
+                main_ = window;
+                return true;
+            }
+        }
+        return !Running();
+    });
+    if (main_ == nullptr) throw std::runtime_error("the main window did not appear");
+    Settle();
+}
+
+Program::~Program() {
+    if (Running()) {
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, 10000);
+    }
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+}
+
+RemoteList Program::List() const { return RemoteList(info_.hProcess, Item(1002)); }
+
+std::vector<HWND> Program::OtherWindows() const {
+    std::vector<HWND> others;
+    for (HWND window : TopLevelWindows(info_.dwProcessId)) {
+        if (window != main_) others.push_back(window);
+    }
+    return others;
+}
+
+HWND Program::FindDialog(const std::wstring& caption) const {
+    for (HWND window : OtherWindows()) {
+        if (ClassName(window) == kDialogClass && WindowText(window) == caption) return window;
+    }
+    return nullptr;
+}
+
+HWND Program::WaitForDialog(const std::wstring& caption, std::chrono::milliseconds timeout) const {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindDialog(caption)) != nullptr; }, timeout);
+    return found;
+}
+
+HWND Program::FindMessageBox() const {
+    for (HWND window : OtherWindows()) {
+        // A message box always has the place of its icon, id 1088 (stc1 + 8).
+        if (ClassName(window) == kDialogClass && GetWindow(window, GW_OWNER) == main_ &&
+            GetDlgItem(window, 1088) != nullptr)
+            return window;
+    }
+    return nullptr;
+}
+
+HWND Program::WaitForMessageBox(std::chrono::milliseconds timeout) const {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindMessageBox()) != nullptr; }, timeout);
+    return found;
+}
+
+HWND Program::ClickOpen() const {
+    PostMessageW(Item(1001), BM_CLICK, 0, 0);
+    return WaitForDialog(L"选择gps文件");
+}
+
+void Program::ChooseFiles(HWND fileDialog, const std::vector<std::filesystem::path>& files) const {
+    HWND name = GetDlgItem(fileDialog, 1152);
+    if (name == nullptr) {
+        if (HWND combo = GetDlgItem(fileDialog, 1148)) name = FindWindowExW(combo, nullptr, L"Edit", nullptr);
+    }
+    if (name == nullptr) throw std::runtime_error("no file name box in the open-file dialog");
+    if (files.size() == 1) {
+        SetText(name, files.front().wstring());
+    } else {
+        // Browse into the folder first, then name the files in it.
+        SetText(name, files.front().parent_path().wstring());
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(fileDialog, WM_COMMAND, IDOK, 0, SMTO_NORMAL, 10000, &ignored);
+        std::wstring names;
+        for (const auto& file : files) names += L"\"" + file.filename().wstring() + L"\" ";
+        SetText(name, names);
+    }
+    PostMessageW(fileDialog, WM_COMMAND, IDOK, 0);
+}
+
+void Program::Open(const std::vector<std::filesystem::path>& files) const {
+    HWND dialog = ClickOpen();
+    if (dialog == nullptr) throw std::runtime_error("the open-file dialog did not appear");
+    ChooseFiles(dialog, files);
+    if (!WaitUntil([&] { return !IsWindow(dialog); })) throw std::runtime_error("the open-file dialog stayed");
+    Settle();
+}
+
+bool Program::WaitForExit(std::chrono::milliseconds timeout) const {
+    return WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+bool Program::Running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+
+void Program::Settle() const {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &ignored);
+}
+
+void SetText(HWND window, const std::wstring& text) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 5000, &ignored);
+}
+
+void PressButton(HWND dialog, int id) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void PostKey(HWND window, UINT key) {
+    PostMessageW(window, WM_KEYDOWN, key, 1);
+    PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+}
+
+}  // namespace e2e
