@@ -1,0 +1,94 @@
+// The pure rules of the shell and its Win32 layer.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AboutDlg.h"
+#include "win/App.h"
+#include "win/FileDialog.h"
+#include "win/Window.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(AboutCommand, MaskKeepsBitsFourToFifteen) {
+    struct Case {
+        UINT id;
+        bool about;
+    };
+    const Case cases[] = {
+        {0x0010, true},  {0x0013, true},  {0x001F, true},  {0x10010, true},  // bits 16 and up are ignored
+        {0x0000, false}, {0x000F, false}, {0x0020, false}, {0x0110, false},
+        {SC_CLOSE, false}, {SC_MOVE | 2, false}, {SC_KEYMENU, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsAboutCommand(c.id), c.about) << std::hex << "id 0x" << c.id;
+    }
+}
+
+TEST(MinimisedIcon, CentredWithDivisionTruncatingTowardZero) {
+    struct Case {
+        int clientWidth, clientHeight, iconWidth, iconHeight;
+        LONG x, y;
+    };
+    const Case cases[] = {
+        {0, 0, 32, 32, -15, -15},  // -31 / 2: toward zero, not down to -16
+        {1, 2, 32, 32, -15, -14},
+        {32, 32, 32, 32, 0, 0},
+        {33, 34, 32, 32, 1, 1},
+        {160, 37, 32, 16, 64, 11},
+        {0, 0, 48, 48, -23, -23},
+    };
+    for (const Case& c : cases) {
+        const POINT at = win::CenteredIconOrigin(c.clientWidth, c.clientHeight, c.iconWidth, c.iconHeight);
+        EXPECT_EQ(at.x, c.x) << c.clientWidth << "x" << c.clientHeight << ", icon " << c.iconWidth;
+        EXPECT_EQ(at.y, c.y) << c.clientWidth << "x" << c.clientHeight << ", icon " << c.iconHeight;
+    }
+}
+
+TEST(AppName, FileNameWithoutDirectoryAndExtension) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {L"C:\\Program Files\\Gorvane\\Gorvane.exe", L"Gorvane"},
+        {L"C:\\tools.d\\轨迹查看.exe", L"轨迹查看"},   // a dot in a directory is not the extension
+        {L"C:\\tools\\gorvane.v2.exe", L"gorvane.v2"},  // only the last dot starts it
+        {L"\\\\?\\C:\\very\\long\\path\\Gorvane.exe", L"Gorvane"},
+        {L"\\\\server\\share\\Gorvane", L"Gorvane"},
+        {L"Gorvane.exe", L"Gorvane"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win::AppNameFromPath(c.path), c.name);
+    }
+}
+
+TEST(AppName, IsThisExecutablesName) {
+    EXPECT_EQ(win::AppName(), L"gorvane_shell_tests");
+}
+
+TEST(OpenFileSelection, SplitsFolderAndNamesIntoFullPaths) {
+    struct Case {
+        std::wstring selection;
+        std::vector<std::wstring> paths;
+    };
+    const Case cases[] = {
+        {L"C:\\trk\\12345-20191201.dat\0\0"s, {L"C:\\trk\\12345-20191201.dat"}},
+        {L"C:\\trk\0b.dat\0a.dat\0c.dat\0\0"s, {L"C:\\trk\\b.dat", L"C:\\trk\\a.dat", L"C:\\trk\\c.dat"}},
+        {L"C:\\\0a.dat\0b.dat\0\0"s, {L"C:\\a.dat", L"C:\\b.dat"}},  // a drive's root ends in a backslash already
+        {L"\\\\server\\share\\轨迹\0车辆-1.dat\0车辆-2.dat\0\0"s,
+         {L"\\\\server\\share\\轨迹\\车辆-1.dat", L"\\\\server\\share\\轨迹\\车辆-2.dat"}},
+        {L"C:\\trk\\one.dat"s, {L"C:\\trk\\one.dat"}},  // no terminating nulls at all
+        {L"\0\0"s, {}},
+        {L""s, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win::SplitOpenFileSelection(c.selection), c.paths) << "case with " << c.paths.size() << " paths";
+    }
+}
+
+}  // namespace

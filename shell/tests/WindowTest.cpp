@@ -1,0 +1,301 @@
+// The dialogs, run in this process with the program's own resources: what
+// another process cannot see of them (the system menu, the list's columns
+// and styles), the about box's owner, and the reporting of exceptions.
+//
+// Every dialog is closed from inside: a hook sees each dialog of this thread
+// open and close, and the test posts what a user would do. A watchdog closes
+// whatever is still open if a test hangs.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <array>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AboutDlg.h"
+#include "GorvaneDlg.h"
+#include "resource.h"
+#include "win/Dialog.h"
+
+namespace {
+
+// Hands every WM_INITDIALOG and WM_NCDESTROY of this thread's windows, once
+// handled, to a callback.
+class WindowWatch {
+public:
+    using Callback = std::function<void(UINT message, HWND window)>;
+
+    explicit WindowWatch(Callback callback) : m_callback(std::move(callback)) {
+        s_current = this;
+        m_hook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, &WindowWatch::Hook, nullptr, ::GetCurrentThreadId());
+        m_timer = ::SetTimer(nullptr, 0, 10'000, &WindowWatch::Watchdog);
+    }
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+    ~WindowWatch() {
+        ::KillTimer(nullptr, m_timer);
+        ::UnhookWindowsHookEx(m_hook);
+        s_current = nullptr;
+    }
+
+    bool Hooked() const { return m_hook != nullptr; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HC_ACTION && s_current != nullptr) {
+            const auto& sent = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+            if (sent.message == WM_INITDIALOG || sent.message == WM_NCDESTROY) {
+                s_current->m_callback(sent.message, sent.hwnd);
+            }
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD) {
+        ADD_FAILURE() << "timed out: closing every window of the test";
+        ::EnumThreadWindows(::GetCurrentThreadId(), &WindowWatch::Close, 0);
+    }
+
+    static BOOL CALLBACK Close(HWND window, LPARAM) {
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        return TRUE;
+    }
+
+    inline static WindowWatch* s_current = nullptr;
+    Callback m_callback;
+    HHOOK m_hook = nullptr;
+    UINT_PTR m_timer = 0;
+};
+
+void PostCommand(HWND window, WORD id) {
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+std::wstring WindowText(HWND window) {
+    std::array<wchar_t, 256> text{};
+    ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    return text.data();
+}
+
+bool CommonControlsReady() {
+    static const bool ready = [] {
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+        return ::InitCommonControlsEx(&controls) != FALSE;
+    }();
+    return ready;
+}
+
+// Runs the main window; `inspect` sees it once it has opened, then it is cancelled.
+void InspectMainWindow(const std::function<void(HWND)>& inspect) {
+    ASSERT_TRUE(CommonControlsReady());
+
+    bool inspected = false;
+    const WindowWatch watch([&](UINT message, HWND window) {
+        if (message == WM_INITDIALOG && !inspected) {
+            inspected = true;
+            inspect(window);
+            PostCommand(window, IDCANCEL);
+        }
+    });
+    ASSERT_TRUE(watch.Hooked());
+    CGorvaneDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(inspected);
+}
+
+TEST(MainWindow, SystemMenuEndsWithSeparatorAndAboutEntry) {
+    InspectMainWindow([](HWND window) {
+        const HMENU menu = ::GetSystemMenu(window, FALSE);
+        ASSERT_NE(menu, nullptr);
+        const int count = ::GetMenuItemCount(menu);
+        ASSERT_GE(count, 3);
+
+        struct Item {
+            UINT type = 0;
+            UINT id = 0;
+            std::wstring text;
+        };
+        const auto itemAt = [menu](int position) {
+            std::array<wchar_t, 128> text{};
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof(info);
+            info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+            info.dwTypeData = text.data();
+            info.cch = static_cast<UINT>(text.size());
+            EXPECT_TRUE(::GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info)) << "item " << position;
+            return Item{info.fType, info.wID, text.data()};
+        };
+
+        const Item about = itemAt(count - 1);
+        EXPECT_EQ(about.type, static_cast<UINT>(MFT_STRING));
+        EXPECT_EQ(about.id, 0x0010u);
+        EXPECT_EQ(about.text, L"关于 Gorvane(&A)...");
+        EXPECT_EQ(itemAt(count - 2).type & MFT_SEPARATOR, static_cast<UINT>(MFT_SEPARATOR));
+
+        // The standard items come first, and the entry is there only once.
+        bool closeBefore = false;
+        int aboutEntries = 0;
+        for (int position = 0; position < count; ++position) {
+            const Item item = itemAt(position);
+            closeBefore = closeBefore || (item.id == SC_CLOSE && position < count - 2);
+            aboutEntries += item.id == IDM_ABOUT_COMMAND ? 1 : 0;
+        }
+        EXPECT_TRUE(closeBefore);
+        EXPECT_EQ(aboutEntries, 1);
+    });
+}
+
+TEST(MainWindow, ListHasExactlyGridlinesAndFullRowSelect) {
+    InspectMainWindow([](HWND window) {
+        const HWND list = ::GetDlgItem(window, IDC_RECORD_LIST);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(::SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x21);
+    });
+}
+
+TEST(MainWindow, ListHasNineCentredColumns) {
+    struct Column {
+        const wchar_t* heading;
+        int width;
+    };
+    static constexpr Column expected[] = {
+        {L" ", 40},        {L"devIDNO", 80}, {L"datetime", 150},
+        {L"Lat", 100},     {L"Lng", 100},    {L"Speed", 100},
+        {L"Mileage", 100}, {L"Fuel", 100},   {L"ParkingTime", 100},
+    };
+    InspectMainWindow([](HWND window) {
+        const HWND list = ::GetDlgItem(window, IDC_RECORD_LIST);
+        ASSERT_NE(list, nullptr);
+        const auto header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
+        EXPECT_EQ(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 9);
+
+        for (int index = 0; const Column& column : expected) {
+            std::array<wchar_t, 64> heading{};
+            LVCOLUMNW info{};
+            info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+            info.pszText = heading.data();
+            info.cchTextMax = static_cast<int>(heading.size());
+            ASSERT_TRUE(::SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info)))
+                << "column " << index;
+            EXPECT_STREQ(heading.data(), column.heading) << "column " << index;
+            EXPECT_EQ(info.cx, column.width) << "column " << index;
+            EXPECT_EQ(info.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_CENTER) << "column " << index;
+            ++index;
+        }
+    });
+}
+
+TEST(MainWindow, AboutCommandOpensAboutBoxOwnedByTheMainWindow) {
+    ASSERT_TRUE(CommonControlsReady());
+
+    HWND main = nullptr;
+    HWND about = nullptr;
+    int aboutOpenings = 0;
+    const WindowWatch watch([&](UINT message, HWND window) {
+        if (message == WM_INITDIALOG && main == nullptr) {
+            main = window;
+            // Low bits of a system command are the system's: 0x0013 is the about command too.
+            ::PostMessageW(main, WM_SYSCOMMAND, 0x0013, 0);
+        } else if (message == WM_INITDIALOG && about == nullptr) {
+            about = window;
+            ++aboutOpenings;
+            EXPECT_EQ(::GetWindow(about, GW_OWNER), main);
+            EXPECT_FALSE(::IsWindowEnabled(main)) << "the main window takes no input while the about box shows";
+            EXPECT_EQ(WindowText(about), L"关于 Gorvane");
+            PostCommand(about, IDOK);
+        } else if (message == WM_NCDESTROY && window == about) {
+            // Back in the main window: the system's own commands still work.
+            ::PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    });
+    ASSERT_TRUE(watch.Hooked());
+    CGorvaneDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(aboutOpenings, 1);
+}
+
+// A dialog whose OK button throws whatever the test gives it.
+class ThrowingDlg : public win::Dialog {
+public:
+    explicit ThrowingDlg(std::function<void()> fail) : win::Dialog(IDD_ABOUT_DIALOG), m_fail(std::move(fail)) {}
+
+protected:
+    static const win::MessageMap& ClassMessageMap() noexcept {
+        static constexpr win::MessageEntry entries[] = {
+            win::OnCommand<BN_CLICKED, IDOK, &ThrowingDlg::OnBnClickedOk>(),
+        };
+        static constexpr win::MessageMap map{&win::Dialog::ClassMessageMap, entries};
+        return map;
+    }
+    const win::MessageMap& GetMessageMap() const noexcept override { return ClassMessageMap(); }
+
+private:
+    void OnBnClickedOk() { m_fail(); }
+
+    std::function<void()> m_fail;
+};
+
+BOOL CALLBACK TakeStaticText(HWND child, LPARAM found) {
+    std::array<wchar_t, 16> className{};
+    ::GetClassNameW(child, className.data(), static_cast<int>(className.size()));
+    if (::lstrcmpiW(className.data(), L"Static") == 0 && ::GetWindowTextLengthW(child) > 0) {
+        *reinterpret_cast<std::wstring*>(found) = WindowText(child);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The text of a message box: its one static with text.
+std::wstring MessageBoxText(HWND box) {
+    std::wstring found;
+    ::EnumChildWindows(box, &TakeStaticText, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST(DialogBoundary, ExceptionIsReportedAndTheDialogStaysOpen) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, L"内存不足。"},
+        {"standard exception", [] { throw std::runtime_error("broken"); }, L"发生了意外错误。"},
+        {"anything else", [] { throw 42; }, L"发生了意外错误。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND dialog = nullptr;
+        HWND box = nullptr;
+        bool stayedOpen = false;
+        const WindowWatch watch([&](UINT message, HWND window) {
+            if (message == WM_INITDIALOG && dialog == nullptr) {
+                dialog = window;
+                PostCommand(dialog, IDOK);
+            } else if (message == WM_INITDIALOG && box == nullptr) {
+                box = window;
+                EXPECT_EQ(::GetWindow(box, GW_OWNER), dialog);
+                EXPECT_EQ(WindowText(box), L"gorvane_shell_tests");  // the application's name
+                EXPECT_EQ(MessageBoxText(box), c.text);
+                PostCommand(box, IDOK);
+            } else if (message == WM_NCDESTROY && window == box) {
+                stayedOpen = ::IsWindow(dialog) != FALSE;
+                PostCommand(dialog, IDCANCEL);
+            }
+        });
+        ASSERT_TRUE(watch.Hooked());
+        ThrowingDlg dlg(c.fail);
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_NE(box, nullptr) << "no message box";
+        EXPECT_TRUE(stayedOpen);  // and the cancel posted after the box ended it, not the failure
+    }
+}
+
+}  // namespace
