@@ -288,8 +288,8 @@ def single(report, resources, rtype, name, where):
 # The checks.
 
 def check_dialog(report, resources, dialog_id):
-    spec = DIALOGS[dialog_id]
-    where = f"dialog {spec['name']} ({dialog_id})"
+    template = DIALOGS[dialog_id]
+    where = f"dialog {template['name']} ({dialog_id})"
     data = single(report, resources, RT_DIALOG, dialog_id, where)
     if data is None:
         return
@@ -299,23 +299,23 @@ def check_dialog(report, resources, dialog_id):
         if not report.expect(where, "signature (DIALOGEX)", 0xFFFF, r.u16("signature"), hex16):
             return
         report.expect(where, "helpID", 0, r.u32("helpID"))
-        report.expect(where, "exStyle", spec["exstyle"], r.u32("exStyle"), hex32)
+        report.expect(where, "exStyle", template["exstyle"], r.u32("exStyle"), hex32)
         style = r.u32("style")
-        report.expect(where, "style", spec["style"], style, hex32)
+        report.expect(where, "style", template["style"], style, hex32)
         count = r.u16("cDlgItems")
         rect = tuple(r.i16("position and size") for _ in range(4))
-        report.expect(where, "x, y, cx, cy", spec["rect"], rect)
+        report.expect(where, "x, y, cx, cy", template["rect"], rect)
         report.expect(where, "menu (none)", "", r.sz_or_ord("menu"), show_text)
         report.expect(where, "windowClass (default)", "", r.sz_or_ord("class"), show_text)
-        report.expect(where, "title", spec["caption"], r.sz("title"))
+        report.expect(where, "title", template["caption"], r.sz("title"))
         if report.truth(where, "font", style & DS_SETFONT, "no font: DS_SETFONT is clear"):
             font = (r.u16("pointsize"), r.u16("weight"), r.u8("italic"), r.u8("charset"), r.sz("typeface"))
             for field, expected, actual in zip(("pointsize", "weight", "italic", "charset", "typeface"),
                                                DIALOG_FONT, font):
                 report.expect(where, f"font {field}", expected, actual)
-        if not report.expect(where, "cDlgItems", len(spec["controls"]), count):
+        if not report.expect(where, "cDlgItems", len(template["controls"]), count):
             return
-        for index, expected in enumerate(spec["controls"], 1):
+        for index, expected in enumerate(template["controls"], 1):
             check_control(report, r, f"{where} control {index} (id {expected[0]})", expected)
         r.align()
         report.truth(where, "size", r.pos >= len(data) - 3, f"{len(data) - r.pos} bytes after the last control")
