@@ -55,6 +55,11 @@ best_of() {
 
 best_of "$runs" "$exe" "$track"
 export_s=$seconds export_kb=$peak_kb
+# The same with transparent huge pages for the file's block (glibc 2.35 and
+# later): on a machine with THP in "madvise" mode this shows how much of the
+# time goes to faulting in and walking 4 KiB pages.
+best_of "$runs" env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$exe" "$track"
+thp_s=$seconds thp_kb=$peak_kb
 best_of "$runs" dd if="$track" of=/dev/null bs=1M
 dd_s=$seconds dd_kb=$peak_kb
 best_of 1 python3 "$here/export-bench.py" csv "$track"
@@ -65,10 +70,12 @@ row() {  # name seconds peak_kb
     printf "| %s | %.3f | %.1f | %.0f | %.2f | %.0f |\n", name, s, n / s / 1e6, bytes / s / 1e6, s / base, kb / 1024 }'
 }
 
-echo "One year of records: $records rows, $bytes bytes, CSV to /dev/null ($(nproc) cores, best of $runs runs)"
+echo "One year of records: $records rows, $bytes bytes, CSV to /dev/null ($(nproc) cores, best of $runs runs;"
+echo "transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown))"
 echo
 echo "| Command | Seconds | Million rows/s | MB/s read | Time vs gorvane-export | Peak memory (MiB) |"
 echo "|---|---:|---:|---:|---:|---:|"
 row "gorvane-export FILE > /dev/null" "$export_s" "$export_kb"
+row "the same, GLIBC_TUNABLES=glibc.malloc.hugetlb=1" "$thp_s" "$thp_kb"
 row "dd if=FILE of=/dev/null bs=1M" "$dd_s" "$dd_kb"
 row "Python struct reader > /dev/null" "$py_s" "$py_kb"

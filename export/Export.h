@@ -1,0 +1,34 @@
+#pragma once
+// gorvane-export: the command line and the run of one export.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "export/Formats.h"
+#include "track/Text.h"
+
+namespace exporter {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // a file was refused, or the output could not be written
+inline constexpr int kExitUsage = 2;
+
+struct Options {
+    Format format = Format::kCsv;
+    bool header = true;
+    bool bom = false;
+    bool help = false;
+    bool version = false;
+    std::optional<track::Text> output;  // standard output when empty or "-"
+    std::vector<track::Text> paths;
+};
+
+// Reads the arguments that follow the program's name. Returns the complaint
+// on a usage error.
+std::optional<track::Text> ParseArguments(std::span<const track::Text> arguments, Options& options);
+
+// The whole program: returns its exit status. No exception leaves it.
+int Main(std::span<const track::Text> arguments) noexcept;
+
+}  // namespace exporter
