@@ -2,7 +2,30 @@
 
 #include <span>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace track {
+namespace {
+
+// A whole file's block is filled once, page by page. Where the system hands
+// out huge pages on request, asking for them makes that several times faster
+// (far fewer page faults); elsewhere this does nothing.
+void PreferHugePages([[maybe_unused]] std::uint8_t* block, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (size < 2 * kHugePage) return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(block);
+    const auto begin = (first + page - 1) & ~(page - 1);
+    const auto end = (first + size) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
 
 Text DeviceIdFromPath(TextView path) {
     const auto hyphen = path.rfind(Char('-'));
@@ -26,6 +49,7 @@ WholeFile ReadWholeSource(ByteSource& source) {
         return file;
     }
     file.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(file.size);
+    PreferHugePages(file.bytes.get(), file.size);
     std::uint32_t total = 0;
     while (total < file.size) {
         const std::uint32_t got = source.Read(file.bytes.get() + total, file.size - total);
