@@ -98,16 +98,28 @@ public:
     int messages = 0;
 };
 
-// The year's file (about 227 MB), written once for the benchmarks that read it.
-const std::filesystem::path& YearFile() {
-    static const std::filesystem::path path = [] {
-        auto file = std::filesystem::temp_directory_path() / "gorvane-bench-12345-2019.dat";
+// The year's file (about 227 MB), written once for the benchmarks that read
+// it and removed when the program ends.
+class YearFileOnDisk {
+public:
+    YearFileOnDisk() : path_(std::filesystem::temp_directory_path() / "gorvane-bench-12345-2019.dat") {
         const auto bytes = YearOfRecords(kYear);
-        std::ofstream(file, std::ios::binary)
+        std::ofstream(path_, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }();
-    return path;
+    }
+    ~YearFileOnDisk() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& YearFile() {
+    static const YearFileOnDisk file;
+    return file.path();
 }
 
 // The read alone: what a load costs before its first row.
@@ -130,7 +142,6 @@ void BM_LoadYearFile(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kYear));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kYear * track::kRecordSize));
-    std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadYearFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
