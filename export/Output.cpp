@@ -198,30 +198,18 @@ bool OutputFile::Create(const track::Text& path) {
     return true;
 }
 
-bool OutputFile::Commit() {
-    if (stream_ == nullptr) {
-        return false;
-    }
-    if (std::fflush(stream_) != 0) {
-        return Fail();
-    }
-    if (!temporary_.empty() &&
-        !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_))))) {
-        return Fail();
-    }
-    const int closed = std::fclose(stream_);
-    stream_ = nullptr;
-    if (closed != 0) {
-        return Fail();
-    }
-    if (!temporary_.empty()) {
-        if (!MoveFileExW(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return Fail();
-        }
-        temporary_.clear();
-    }
-    return true;
+namespace {
+
+// Makes sure that what was written is on the disk before it replaces anything.
+bool SyncToDisk(std::FILE* stream) {
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != 0;
 }
+
+bool Replace(const track::Text& from, const track::Text& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+}  // namespace
 
 #else
 
@@ -278,6 +266,17 @@ bool OutputFile::OpenDirect() {
     return stream_ != nullptr || Fail();
 }
 
+namespace {
+
+// Makes sure that what was written is on the disk before it replaces anything.
+bool SyncToDisk(std::FILE* stream) { return ::fsync(::fileno(stream)) == 0; }
+
+bool Replace(const track::Text& from, const track::Text& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+}  // namespace
+
+#endif
+
 bool OutputFile::Commit() {
     if (stream_ == nullptr) {
         return false;
@@ -285,7 +284,7 @@ bool OutputFile::Commit() {
     if (std::fflush(stream_) != 0) {
         return Fail();
     }
-    if (!temporary_.empty() && ::fsync(::fileno(stream_)) != 0) {
+    if (!temporary_.empty() && !SyncToDisk(stream_)) {
         return Fail();
     }
     const int closed = std::fclose(stream_);
@@ -294,14 +293,12 @@ bool OutputFile::Commit() {
         return Fail();
     }
     if (!temporary_.empty()) {
-        if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        if (!Replace(temporary_, path_)) {
             return Fail();
         }
         temporary_.clear();
     }
     return true;
 }
-
-#endif
 
 }  // namespace exporter
