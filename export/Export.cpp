@@ -12,8 +12,8 @@
 
 #include "export/Console.h"
 #include "export/Output.h"
-#include "track/RecordTable.h"
 #include "track/TrackLoader.h"
+#include "track/TrackStream.h"
 
 #ifndef GORVANE_VERSION
 #define GORVANE_VERSION "0"
@@ -101,11 +101,12 @@ bool CodePointLess(const Text& left, const Text& right) {
 #endif
 }
 
-// The table that the loader fills: every appended row goes straight to the
-// output, every message to standard error with the file's path in front.
-class ExportTable final : public track::RecordTable {
+// Goes through the files of the command line and hands their records to the
+// writer as they are read, a block at a time; every refusal goes to standard
+// error with the file's path in front.
+class Exporter {
 public:
-    explicit ExportTable(RowWriter& writer) : writer_(writer) {}
+    Exporter(RecordWriter& writer, const OutputBuffer& out) : writer_(writer), out_(out) {}
 
     // One PATH of the command line.
     void ExportPath(const Text& path) {
@@ -133,44 +134,47 @@ public:
         std::sort(files.begin(), files.end(), CodePointLess);
         for (const Text& file : files) {
             ExportFile(file);
+            if (out_.Failed()) {
+                return;
+            }
         }
     }
 
     bool AnyRefused() const noexcept { return refused_; }
 
-    std::int32_t GetRowCount() override { return rows_; }
-
-    void AppendRow(const track::TrackRow& row) override {
-        writer_.Row(row);
-        ++rows_;
-    }
-
-    void ShowMessage(const Text& text) override { Refuse(current_, text); }
-
 private:
     void ExportFile(const Text& path) {
-        current_ = path;
         // The device id is read from the path as Windows writes it, with
         // backslashes between the folders.
         Text windowsPath = path;
         std::replace(windowsPath.begin(), windowsPath.end(), track::Char('/'), track::Char('\\'));
-        try {
-            const Text deviceId = track::DeviceIdFromPath(windowsPath);
-            const track::WholeFile file = track::ReadWholeFile(path);
-            // Row numbers are 32-bit: a file whose rows would pass the largest
-            // is refused whole.
-            constexpr std::uint64_t kMostRows = std::uint64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-            const std::uint64_t records = file.size / track::kRecordSize;
-            if (file.ok && file.size % track::kRecordSize == 0 &&
-                static_cast<std::uint64_t>(rows_) + records > kMostRows) {
-                Refuse(path, TRACK_TEXT("too many rows: row numbers would pass 2147483647"));
-                return;
-            }
-            track::LoadTrackBytes(deviceId, file, *this);
-        } catch (const std::bad_alloc&) {
-            Refuse(path, TRACK_TEXT("not enough memory to read the file"));
+        const auto source = track::OpenForReading(path);
+        track::TrackStream stream(source.get());
+        if (const track::Char* refusal = stream.Refusal()) {
+            Refuse(path, refusal);
+            return;
+        }
+        // Row numbers are 32-bit: a file whose rows would pass the largest is
+        // refused whole.
+        constexpr std::uint64_t kMostRows = std::uint64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+        if (rows_ + stream.RecordCount() > kMostRows) {
+            Refuse(path, TRACK_TEXT("too many rows: row numbers would pass 2147483647"));
+            return;
+        }
+        writer_.BeginFile(track::DeviceIdFromPath(windowsPath));
+        std::uint64_t written = 0;
+        for (auto records = stream.Next(); !records.empty() && !out_.Failed(); records = stream.Next()) {
+            writer_.Records(static_cast<std::int32_t>(rows_), records);
+            rows_ += records.size();
+            written += records.size();
         }
         writer_.EndFile(path);
+        if (stream.Failed()) {
+            // The file shrank or could not be read on: what was written of it
+            // stays, and the export says where it stops.
+            Refuse(path, Joined({TRACK_TEXT("reading failed part way: "), ToText(written), TRACK_TEXT(" of "),
+                                 ToText(stream.RecordCount()), TRACK_TEXT(" rows written")}));
+        }
     }
 
     void Refuse(TextView path, TextView message) {
@@ -178,9 +182,9 @@ private:
         refused_ = true;
     }
 
-    RowWriter& writer_;
-    Text current_;
-    std::int32_t rows_ = 0;
+    RecordWriter& writer_;
+    const OutputBuffer& out_;
+    std::uint64_t rows_ = 0;
     bool refused_ = false;
 };
 
@@ -210,11 +214,11 @@ int Run(std::span<const Text> arguments) {
         return kExitFailure;
     }
     OutputBuffer out(toFile ? file.Stream() : stdout);
-    const auto writer = MakeRowWriter(options.format, out, options.header, options.bom);
-    ExportTable table(*writer);
+    const auto writer = MakeRecordWriter(options.format, out, options.header, options.bom);
+    Exporter exporter(*writer, out);
     writer->Begin();
     for (const Text& path : options.paths) {
-        table.ExportPath(path);
+        exporter.ExportPath(path);
         if (out.Failed()) {
             break;
         }
@@ -230,7 +234,7 @@ int Run(std::span<const Text> arguments) {
                                SystemErrorText(file.ErrorCode())}));
         return kExitFailure;
     }
-    return table.AnyRefused() ? kExitFailure : kExitSuccess;
+    return exporter.AnyRefused() ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace

@@ -1,37 +1,31 @@
 #include "export/Formats.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <type_traits>
 
 #include "export/Console.h"
+#include "track/CellText.h"
 
 namespace exporter {
 
 namespace {
 
-using Unit = std::make_unsigned_t<track::Char>;
-
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// Rows longer than this take the general road; the eight number cells add up
-// to at most 109 characters.
-constexpr std::size_t kShortRow = 1024;
+char* PutBytes(char* at, std::string_view bytes) noexcept {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
 
 // CSV and TSV: the same rows, told apart by separator, line end and how a
-// cell with a special character is written.
-class DelimitedWriter final : public RowWriter {
+// cell with a special character is written. Only the device id can hold
+// one: every other cell is digits, signs, points, colons, a space and "s".
+class DelimitedWriter final : public RecordWriter {
 public:
     DelimitedWriter(OutputBuffer& out, Format format, bool header, bool bom)
-        : out_(out), tsv_(format == Format::kTsv), header_(header), bom_(bom) {
-        // Bytes from 0x80 up are UTF-8 (POSIX) and copied as they are.
-        for (unsigned unit = 0; unit < special_.size(); ++unit) {
-            const bool special = tsv_ ? unit == '\t' || unit == '\n' || unit == '\r' || unit == '\\'
-                                      : unit == ',' || unit == '"' || unit == '\n' || unit == '\r';
-            special_[unit] = special ? 1 : 0;
-        }
-    }
+        : out_(out), tsv_(format == Format::kTsv), header_(header), bom_(bom) {}
 
     void Begin() override {
         if (bom_) {
@@ -44,109 +38,48 @@ public:
         }
     }
 
-    void Row(const track::TrackRow& row) override {
-        const std::string_view id = DeviceIdCell(row[1]);
-        std::size_t size = id.size() + track::kColumnCount + 1;
-        for (std::size_t column = 0; column < track::kColumnCount; ++column) {
-            size += column == 1 ? 0 : row[column].size();
+    // The device id is the same for every row of a file: it is encoded once.
+    void BeginFile(const track::Text& deviceId) override {
+        idCell_.clear();
+        const std::string utf8 = ToUtf8(deviceId);
+        if (tsv_) {
+            AppendTsvCell(idCell_, utf8);
+        } else {
+            AppendCsvCell(idCell_, utf8);
         }
-        // Most rows are short and plain: written in place, in one go, and
-        // checked as they are copied. A row with a cell to escape or convert
-        // is built again on the general road.
-        if (size <= kShortRow) {
-            char* at = out_.Reserve(size);
-            unsigned special = 0;
-            at = PutPlain(at, row[0], special);
-            *at++ = Separator();
-            std::memcpy(at, id.data(), id.size());
-            at += id.size();
-            for (std::size_t column = 2; column < track::kColumnCount; ++column) {
-                *at++ = Separator();
-                at = PutPlain(at, row[column], special);
-            }
-            if (special == 0) {
-                for (const char c : LineEnd()) {
-                    *at++ = c;
-                }
-                out_.Advance(at);
-                return;
-            }
+    }
+
+    void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) override {
+        const char separator = tsv_ ? '\t' : ',';
+        const std::string_view lineEnd = LineEnd();
+        // Unsigned, so that counting past the last row number is defined.
+        auto row = static_cast<std::uint32_t>(firstRow);
+        for (const track::TrackRecord& record : records) {
+            char* at = out_.Reserve(track::kLongestRowNumber + 1);
+            at = track::PutRowNumber(at, static_cast<std::int32_t>(row++));
+            *at++ = separator;
+            out_.Advance(at);
+            out_.Put(idCell_);
+            at = out_.Reserve(track::kLongestRecordCells + 1 + lineEnd.size());
+            *at++ = separator;
+            at = track::PutRecordCells(at, record, separator);
+            out_.Advance(PutBytes(at, lineEnd));
         }
-        scratch_.clear();
-        for (std::size_t column = 0; column < track::kColumnCount; ++column) {
-            if (column != 0) {
-                scratch_ += Separator();
-            }
-            if (column == 1) {
-                scratch_ += id;
-            } else {
-                AppendCell(scratch_, ToUtf8(row[column]));
-            }
-        }
-        scratch_ += LineEnd();
-        out_.Put(scratch_);
     }
 
     void EndFile(track::TextView) override {}
     void End() override {}
 
 private:
-    char Separator() const noexcept { return tsv_ ? '\t' : ','; }
     // RFC 4180 ends records with CRLF; TSV ends lines as Unix tools expect.
     std::string_view LineEnd() const noexcept { return tsv_ ? "\n" : "\r\n"; }
-
-    // Copies a cell as it stands, and adds to `special` whether it holds a
-    // character to escape or (on Windows) to convert.
-    char* PutPlain(char* at, track::TextView cell, unsigned& special) const noexcept {
-        for (const track::Char c : cell) {
-            const auto unit = static_cast<Unit>(c);
-            if constexpr (sizeof(track::Char) == 1) {
-                special |= special_[unit];
-            } else {
-                special |= static_cast<unsigned>(unit >= 0x80) | special_[unit & 0x7F];
-            }
-            *at++ = static_cast<char>(c);
-        }
-        return at;
-    }
-
-    // The device id is the same for every row of a file: it is encoded once.
-    std::string_view DeviceIdCell(const track::Text& id) {
-        if (!haveId_ || id != id_) {
-            id_ = id;
-            idCell_.clear();
-            AppendCell(idCell_, ToUtf8(id));
-            haveId_ = true;
-        }
-        return idCell_;
-    }
-
-    void AppendCell(std::string& into, std::string_view utf8) const {
-        if (tsv_) {
-            AppendTsvCell(into, utf8);
-        } else {
-            AppendCsvCell(into, utf8);
-        }
-    }
 
     OutputBuffer& out_;
     const bool tsv_;
     const bool header_;
     const bool bom_;
-    std::array<unsigned char, 0x100> special_{};
-    bool haveId_ = false;
-    track::Text id_;
     std::string idCell_;
-    std::string scratch_;
 };
-
-void PutAscii(OutputBuffer& out, track::TextView text) {
-    char* at = out.Reserve(text.size());
-    for (const track::Char c : text) {
-        *at++ = static_cast<char>(c);
-    }
-    out.Advance(at);
-}
 
 track::Text CountText(std::uint64_t count, track::TextView one, track::TextView many) {
     track::Text text = ToText(count);
@@ -156,7 +89,7 @@ track::Text CountText(std::uint64_t count, track::TextView one, track::TextView 
 
 // GPX 1.1: one <trk> per file, one <trkpt> per record whose position is a
 // place on the earth.
-class GpxWriter final : public RowWriter {
+class GpxWriter final : public RecordWriter {
 public:
     GpxWriter(OutputBuffer& out, bool bom) : out_(out), bom_(bom) {}
 
@@ -171,47 +104,60 @@ public:
             " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\">\n");
     }
 
-    void Row(const track::TrackRow& row) override {
-        if (!inTrack_) {
-            OpenTrack(row[1]);
+    void BeginFile(const track::Text& deviceId) override {
+        out_.Put("  <trk>\n");
+        if (!deviceId.empty()) {
+            std::string line = "    <name>";
+            AppendXmlText(line, ToUtf8(deviceId));
+            line += "</name>\n";
+            out_.Put(line);
         }
-        const auto lat = ParseMillionths(row[3]);
-        const auto lon = ParseMillionths(row[4]);
-        // The schema takes latitudes from -90 to 90 and longitudes from -180
-        // up to, but not including, 180; 180 is the same meridian as -180.
-        if (!lat || !lon || *lat < -90'000'000 || *lat > 90'000'000 || *lon < -180'000'000 || *lon > 180'000'000) {
-            ++leftOut_;
-            return;
-        }
-        out_.Put("      <trkpt lat=\"");
-        PutAscii(out_, row[3]);
-        out_.Put("\" lon=\"");
-        if (*lon == 180'000'000) {
-            out_.Put("-180.000000");
-        } else {
-            PutAscii(out_, row[4]);
-        }
-        const auto time = ParseDateTime(row[2]);
-        if (time && IsRealDateTime(*time)) {
-            // The record carries no time zone, so neither does the time.
-            out_.Put("\"><time>");
-            char* at = out_.Reserve(19);
-            for (const track::Char c : row[2]) {
-                *at++ = c == ' ' ? 'T' : static_cast<char>(c);
+        out_.Put("    <trkseg>\n");
+    }
+
+    void Records(std::int32_t, std::span<const track::TrackRecord> records) override {
+        static constexpr std::string_view kOpen = "      <trkpt lat=\"";
+        static constexpr std::string_view kLon = "\" lon=\"";
+        static constexpr std::string_view kTime = "\"><time>";
+        static constexpr std::string_view kTimeEnd = "</time></trkpt>\n";
+        static constexpr std::string_view kEmptyEnd = "\"/>\n";
+        static constexpr std::size_t kLongest = kOpen.size() + 2 * track::kLongestDegrees + kLon.size() +
+                                                kTime.size() + track::kLongestDateTime + kTimeEnd.size();
+        for (const track::TrackRecord& record : records) {
+            const std::int32_t lat = record.lat();
+            std::int32_t lon = record.lng();
+            // The schema takes latitudes from -90 to 90 and longitudes from
+            // -180 up to, but not including, 180; 180 is the same meridian as
+            // -180.
+            if (lat < -90'000'000 || lat > 90'000'000 || lon < -180'000'000 || lon > 180'000'000) {
+                ++leftOut_;
+                continue;
+            }
+            if (lon == 180'000'000) {
+                lon = -180'000'000;
+            }
+            char* at = out_.Reserve(kLongest);
+            at = PutBytes(at, kOpen);
+            at = track::PutDegrees(at, lat);
+            at = PutBytes(at, kLon);
+            at = track::PutDegrees(at, lon);
+            if (IsRealDateTime(DateTimeOf(record))) {
+                // The record carries no time zone, so neither does the time.
+                at = PutBytes(at, kTime);
+                char* const time = at;
+                at = track::PutDateTime(at, record);
+                *std::find(time, at, ' ') = 'T';
+                at = PutBytes(at, kTimeEnd);
+            } else {
+                ++withoutTime_;
+                at = PutBytes(at, kEmptyEnd);
             }
             out_.Advance(at);
-            out_.Put("</time></trkpt>\n");
-        } else {
-            ++withoutTime_;
-            out_.Put("\"/>\n");
         }
     }
 
     void EndFile(track::TextView path) override {
-        if (inTrack_) {
-            out_.Put("    </trkseg>\n  </trk>\n");
-            inTrack_ = false;
-        }
+        out_.Put("    </trkseg>\n  </trk>\n");
         if (leftOut_ != 0) {
             track::Text note(path);
             note += TRACK_TEXT(": ");
@@ -233,36 +179,11 @@ public:
     void End() override { out_.Put("</gpx>\n"); }
 
 private:
-    void OpenTrack(const track::Text& deviceId) {
-        out_.Put("  <trk>\n");
-        if (!deviceId.empty()) {
-            std::string line = "    <name>";
-            AppendXmlText(line, ToUtf8(deviceId));
-            line += "</name>\n";
-            out_.Put(line);
-        }
-        out_.Put("    <trkseg>\n");
-        inTrack_ = true;
-    }
-
     OutputBuffer& out_;
     const bool bom_;
-    bool inTrack_ = false;
     std::uint64_t leftOut_ = 0;
     std::uint64_t withoutTime_ = 0;
 };
-
-bool IsDigit(track::Char c) noexcept {
-    return c >= '0' && c <= '9';
-}
-
-int Digits(track::TextView text, std::size_t at, std::size_t count) noexcept {
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
 
 bool IsLeapYear(int year) noexcept {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -270,7 +191,7 @@ bool IsLeapYear(int year) noexcept {
 
 }  // namespace
 
-std::unique_ptr<RowWriter> MakeRowWriter(Format format, OutputBuffer& out, bool header, bool bom) {
+std::unique_ptr<RecordWriter> MakeRecordWriter(Format format, OutputBuffer& out, bool header, bool bom) {
     if (format == Format::kGpx) {
         return std::make_unique<GpxWriter>(out, bom);
     }
@@ -366,21 +287,13 @@ void AppendXmlText(std::string& into, std::string_view utf8) {
     }
 }
 
-std::optional<DateTime> ParseDateTime(track::TextView text) {
-    constexpr std::string_view kShape = "0000-00-00 00:00:00";
-    if (text.size() != kShape.size()) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < kShape.size(); ++i) {
-        if (kShape[i] == '0' ? !IsDigit(text[i]) : text[i] != static_cast<track::Char>(kShape[i])) {
-            return std::nullopt;
-        }
-    }
-    return DateTime{Digits(text, 0, 4),  Digits(text, 5, 2),  Digits(text, 8, 2),
-                    Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2)};
+DateTime DateTimeOf(const track::TrackRecord& record) noexcept {
+    return DateTime{static_cast<int>(record.year()), static_cast<int>(record.month()),
+                    static_cast<int>(record.day()),  static_cast<int>(record.hour()),
+                    static_cast<int>(record.minute()), static_cast<int>(record.second())};
 }
 
-bool IsRealDateTime(const DateTime& value) {
+bool IsRealDateTime(const DateTime& value) noexcept {
     static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (value.year < 1 || value.month < 1 || value.month > 12 || value.day < 1) {
         return false;
@@ -388,28 +301,6 @@ bool IsRealDateTime(const DateTime& value) {
     const int days = kDays[static_cast<std::size_t>(value.month - 1)] + (value.month == 2 && IsLeapYear(value.year));
     return value.day <= days && value.hour >= 0 && value.hour <= 23 && value.minute >= 0 && value.minute <= 59 &&
            value.second >= 0 && value.second <= 59;
-}
-
-std::optional<std::int64_t> ParseMillionths(track::TextView text) {
-    const bool negative = !text.empty() && text.front() == '-';
-    if (negative) {
-        text.remove_prefix(1);
-    }
-    const std::size_t point = text.find(track::Char('.'));
-    if (point == track::TextView::npos || point == 0 || point > 12 || text.size() - point != 7) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i == point) {
-            continue;
-        }
-        if (!IsDigit(text[i])) {
-            return std::nullopt;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
 }
 
 }  // namespace exporter

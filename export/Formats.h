@@ -3,38 +3,42 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "export/Output.h"
 #include "track/Text.h"
-#include "track/TrackRow.h"
+#include "track/TrackRecord.h"
 
 namespace exporter {
 
 enum class Format { kCsv, kTsv, kGpx };
 
-// Writes the rows of one export in one format: Begin once, then for each
-// accepted file its rows and EndFile, then End.
-class RowWriter {
+// Writes the records of one export in one format: Begin once; then for each
+// accepted file BeginFile, its records in one or more runs, and EndFile; then
+// End. Every text of a record is the table's own (track/CellText.h).
+class RecordWriter {
 public:
-    virtual ~RowWriter() = default;
+    virtual ~RecordWriter() = default;
     virtual void Begin() = 0;
-    virtual void Row(const track::TrackRow& row) = 0;
-    // After the rows of one file; `path` names the file in any note on
+    virtual void BeginFile(const track::Text& deviceId) = 0;
+    // Records of the current file, in file order; the first is row
+    // `firstRow`, the next firstRow + 1, and so on.
+    virtual void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) = 0;
+    // After the records of one file; `path` names the file in any note on
     // standard error.
     virtual void EndFile(track::TextView path) = 0;
     virtual void End() = 0;
 
 protected:
-    RowWriter() = default;
-    RowWriter(const RowWriter&) = default;
-    RowWriter& operator=(const RowWriter&) = default;
+    RecordWriter() = default;
+    RecordWriter(const RecordWriter&) = default;
+    RecordWriter& operator=(const RecordWriter&) = default;
 };
 
 // `header` applies to CSV and TSV; `bom` puts U+FEFF first.
-std::unique_ptr<RowWriter> MakeRowWriter(Format format, OutputBuffer& out, bool header, bool bom);
+std::unique_ptr<RecordWriter> MakeRecordWriter(Format format, OutputBuffer& out, bool header, bool bom);
 
 // One CSV cell (RFC 4180): quoted, with its quotes doubled, when it holds a
 // comma, a quote, CR or LF; as it stands otherwise.
@@ -58,15 +62,11 @@ struct DateTime {
     int second = 0;
 };
 
-// Reads a date-time cell, "YYYY-MM-DD hh:mm:ss".
-std::optional<DateTime> ParseDateTime(track::TextView text);
+// The record's date and time fields as they are stored.
+DateTime DateTimeOf(const track::TrackRecord& record) noexcept;
 
 // Whether the fields name an instant of the Gregorian calendar: month 1 to
 // 12, a day that the month has, hour 0 to 23, minute and second 0 to 59.
-bool IsRealDateTime(const DateTime& value);
-
-// Reads a coordinate cell ("-12.345678": an optional minus, digits, a point
-// and exactly six digits) as millionths of a degree.
-std::optional<std::int64_t> ParseMillionths(track::TextView text);
+bool IsRealDateTime(const DateTime& value) noexcept;
 
 }  // namespace exporter

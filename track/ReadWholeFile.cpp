@@ -93,13 +93,19 @@ private:
 
 }  // namespace
 
-WholeFile ReadWholeFile(const Text& path) {
+std::unique_ptr<ByteSource> OpenForReading(const Text& path) {
     // The system calls take the path up to its first NUL: never let an
     // embedded one quietly name another file.
-    if (path.find(Char(0)) != Text::npos) return {};
-    OpenFile file(path);
-    if (!file.IsOpen()) return {};
-    return ReadWholeSource(file);
+    if (path.find(Char(0)) != Text::npos) return nullptr;
+    auto file = std::make_unique<OpenFile>(path);
+    if (!file->IsOpen()) return nullptr;
+    return file;
+}
+
+WholeFile ReadWholeFile(const Text& path) {
+    const auto file = OpenForReading(path);
+    if (!file) return {};
+    return ReadWholeSource(*file);
 }
 
 }  // namespace track

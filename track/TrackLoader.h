@@ -28,14 +28,13 @@ struct WholeFile {
 // Where ReadWholeFile gets its bytes: an open file, or a stand-in in tests.
 class ByteSource {
 public:
+    virtual ~ByteSource() = default;
+
     // The full size in bytes, taken once; nothing when it cannot be told.
     virtual std::optional<std::uint64_t> Size() = 0;
     // Reads up to `count` bytes into `into`; returns how many arrived, 0 on
     // failure or at the end.
     virtual std::uint32_t Read(std::uint8_t* into, std::uint32_t count) = 0;
-
-protected:
-    ~ByteSource() = default;
 };
 
 // Reads a whole source: the size once, then reads until it is all there or a
@@ -43,9 +42,13 @@ protected:
 // be had.
 WholeFile ReadWholeSource(ByteSource& source);
 
-// Opens the existing file for reading only (others may read, write and delete
-// it meanwhile), reads it whole and closes it on every path. A file that
-// cannot be opened gives ok = false, no bytes and size 0.
+// Opens an existing regular file for reading only (others may read, write and
+// delete it meanwhile); null when it cannot be opened. Its size is taken once,
+// right after opening.
+std::unique_ptr<ByteSource> OpenForReading(const Text& path);
+
+// Opens the file with OpenForReading, reads it whole and closes it on every
+// path. A file that cannot be opened gives ok = false, no bytes and size 0.
 WholeFile ReadWholeFile(const Text& path);
 
 // Checks a file already read and appends its records: the part of a load

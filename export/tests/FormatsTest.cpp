@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -81,104 +82,73 @@ TEST(XmlText, EscapesMarkupAndReplacesWhatXmlForbids) {
     }
 }
 
-TEST(DateTime, ReadsOnlyTheCellShape) {
-    const auto value = ParseDateTime(TRACK_TEXT("2019-12-25 08:30:05"));
-    ASSERT_TRUE(value.has_value());
-    EXPECT_EQ(value->year, 2019);
-    EXPECT_EQ(value->month, 12);
-    EXPECT_EQ(value->day, 25);
-    EXPECT_EQ(value->hour, 8);
-    EXPECT_EQ(value->minute, 30);
-    EXPECT_EQ(value->second, 5);
-
-    const track::Char* const malformed[] = {
-        TRACK_TEXT(""),
-        TRACK_TEXT("2019-12-25T08:30:05"),
-        TRACK_TEXT("2019-12-25 08:30:5"),
-        TRACK_TEXT("2019-12-25 08:30:055"),
-        TRACK_TEXT("2019/12/25 08:30:05"),
-        TRACK_TEXT("2019-1a-25 08:30:05"),
-        TRACK_TEXT("-019-12-25 08:30:05"),
-    };
-    for (const auto* text : malformed) {
-        EXPECT_FALSE(ParseDateTime(text).has_value());
+// A record with the date and time fields given, as the tracker packs them.
+track::TrackRecord RecordAt(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                            unsigned second) {
+    const std::uint32_t packed = (year - 2000) | month << 6 | day << 10 | hour << 15 | minute << 20 | second << 26;
+    track::TrackRecord record;
+    for (std::size_t i = 0; i < 4; ++i) {
+        record.bytes[i] = static_cast<std::uint8_t>(packed >> (8 * i));
     }
+    return record;
+}
+
+// A record at the given place, in millionths of a degree, on a real date.
+track::TrackRecord RecordAtPlace(std::int32_t lat, std::int32_t lon) {
+    track::TrackRecord record = RecordAt(2019, 12, 25, 8, 30, 5);
+    for (std::size_t i = 0; i < 4; ++i) {
+        record.bytes[40 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(lon) >> (8 * i));
+        record.bytes[44 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(lat) >> (8 * i));
+    }
+    return record;
 }
 
 TEST(DateTime, RealOnlyWhenTheCalendarHasIt) {
     struct Case {
-        const track::Char* text;
+        unsigned year, month, day, hour, minute, second;
         bool real;
     };
     const Case cases[] = {
-        {TRACK_TEXT("2019-12-25 08:30:05"), true},
-        {TRACK_TEXT("2000-01-01 00:00:00"), true},
-        {TRACK_TEXT("2063-12-31 23:59:59"), true},
-        {TRACK_TEXT("2020-02-29 12:00:00"), true},   // leap year
-        {TRACK_TEXT("2000-02-29 12:00:00"), true},   // divisible by 400
-        {TRACK_TEXT("2019-02-29 12:00:00"), false},
-        {TRACK_TEXT("2100-02-29 12:00:00"), false},  // divisible by 100
-        {TRACK_TEXT("2019-02-28 12:00:00"), true},
-        {TRACK_TEXT("2019-04-30 12:00:00"), true},
-        {TRACK_TEXT("2019-04-31 12:00:00"), false},
-        {TRACK_TEXT("2019-00-10 12:00:00"), false},
-        {TRACK_TEXT("2019-13-10 12:00:00"), false},
-        {TRACK_TEXT("2019-12-00 12:00:00"), false},
-        {TRACK_TEXT("2019-12-32 12:00:00"), false},
-        {TRACK_TEXT("2019-12-25 24:00:00"), false},
-        {TRACK_TEXT("2019-12-25 23:60:00"), false},
-        {TRACK_TEXT("2019-12-25 23:59:60"), false},
-        {TRACK_TEXT("2000-00-00 00:00:00"), false},
-        {TRACK_TEXT("2063-15-31 31:63:63"), false},
+        {2019, 12, 25, 8, 30, 5, true},
+        {2000, 1, 1, 0, 0, 0, true},
+        {2063, 12, 31, 23, 59, 59, true},
+        {2020, 2, 29, 12, 0, 0, true},   // leap year
+        {2000, 2, 29, 12, 0, 0, true},   // divisible by 400
+        {2019, 2, 29, 12, 0, 0, false},
+        {2019, 2, 28, 12, 0, 0, true},
+        {2019, 4, 30, 12, 0, 0, true},
+        {2019, 4, 31, 12, 0, 0, false},
+        {2019, 0, 10, 12, 0, 0, false},
+        {2019, 13, 10, 12, 0, 0, false},
+        {2019, 12, 0, 12, 0, 0, false},
+        {2019, 12, 31, 24, 0, 0, false},
+        {2019, 12, 25, 23, 60, 0, false},
+        {2019, 12, 25, 23, 59, 60, false},
+        {2000, 0, 0, 0, 0, 0, false},
+        {2063, 15, 31, 31, 63, 63, false},
     };
     for (const auto& c : cases) {
-        const auto value = ParseDateTime(c.text);
-        ASSERT_TRUE(value.has_value());
-        EXPECT_EQ(IsRealDateTime(*value), c.real) << testing::PrintToString(track::Text(c.text));
+        const DateTime value = DateTimeOf(RecordAt(c.year, c.month, c.day, c.hour, c.minute, c.second));
+        EXPECT_EQ(IsRealDateTime(value), c.real)
+            << c.year << '-' << c.month << '-' << c.day << ' ' << c.hour << ':' << c.minute << ':' << c.second;
     }
+    // The calendar's own rule for centuries, beyond the years a record holds.
+    EXPECT_FALSE(IsRealDateTime(DateTime{2100, 2, 29, 12, 0, 0}));
 }
 
-TEST(Millionths, ReadsTheCoordinateCell) {
-    struct Case {
-        const track::Char* text;
-        std::optional<std::int64_t> value;
-    };
-    const Case cases[] = {
-        {TRACK_TEXT("22.543123"), 22'543'123},
-        {TRACK_TEXT("0.000000"), 0},
-        {TRACK_TEXT("-0.000001"), -1},
-        {TRACK_TEXT("180.000000"), 180'000'000},
-        {TRACK_TEXT("-2147.483648"), -2'147'483'648},
-        {TRACK_TEXT("2147.483647"), 2'147'483'647},
-        {TRACK_TEXT(""), std::nullopt},
-        {TRACK_TEXT("-"), std::nullopt},
-        {TRACK_TEXT("1.5"), std::nullopt},
-        {TRACK_TEXT("1.0000000"), std::nullopt},
-        {TRACK_TEXT(".000000"), std::nullopt},
-        {TRACK_TEXT("-.000000"), std::nullopt},
-        {TRACK_TEXT("1,000000"), std::nullopt},
-        {TRACK_TEXT("+1.000000"), std::nullopt},
-        {TRACK_TEXT("1.00000a"), std::nullopt},
-        {TRACK_TEXT("--1.000000"), std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ParseMillionths(c.text), c.value) << testing::PrintToString(track::Text(c.text));
-    }
-}
-
-// The rows of one file as a writer puts them out.
-std::string Written(Format format, const std::vector<track::TrackRow>& rows) {
+// The records of one file as a writer puts them out.
+std::string Written(Format format, const track::Text& deviceId, const std::vector<track::TrackRecord>& records,
+                    std::int32_t firstRow = 7) {
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
         return "(no temporary file)";
     }
     {
         OutputBuffer out(file);
-        const auto writer = MakeRowWriter(format, out, false, false);
+        const auto writer = MakeRecordWriter(format, out, false, false);
         writer->Begin();
-        for (const auto& row : rows) {
-            writer->Row(row);
-        }
+        writer->BeginFile(deviceId);
+        writer->Records(firstRow, records);
         writer->EndFile(TRACK_TEXT("x.dat"));
         writer->End();
         out.Flush();
@@ -192,33 +162,74 @@ std::string Written(Format format, const std::vector<track::TrackRow>& rows) {
     return bytes;
 }
 
-track::TrackRow Row(const track::Text& deviceId, const track::Text& other) {
-    return {TRACK_TEXT("7"), deviceId, other, other, other, other, other, other, other};
+constexpr const char* kCells = "2019-12-25 08:30:05,0.000001,0.000002,0.0,0.000,0.00,0 s";
+
+std::string Cells(char separator) {
+    std::string cells = kCells;
+    std::replace(cells.begin(), cells.end(), ',', separator);
+    return cells;
 }
 
-TEST(DelimitedRows, EveryCellIsEscapedWhereverItStands) {
-    const track::TrackRow plain = Row(TRACK_TEXT("12345"), TRACK_TEXT("1.5"));
-    const track::TrackRow comma = Row(TRACK_TEXT("a,b"), TRACK_TEXT("1,5"));
-    const track::TrackRow tab = Row(TRACK_TEXT("a\tb"), TRACK_TEXT("\u8F66\t"));  // 车 and a tab
-    EXPECT_EQ(Written(Format::kCsv, {plain, comma, plain, tab}),
-              "7,12345,1.5,1.5,1.5,1.5,1.5,1.5,1.5\r\n"
-              "7,\"a,b\",\"1,5\",\"1,5\",\"1,5\",\"1,5\",\"1,5\",\"1,5\",\"1,5\"\r\n"
-              "7,12345,1.5,1.5,1.5,1.5,1.5,1.5,1.5\r\n"
-              "7,a\tb,\xE8\xBD\xA6\t,\xE8\xBD\xA6\t,\xE8\xBD\xA6\t,\xE8\xBD\xA6\t,\xE8\xBD\xA6\t,"
-              "\xE8\xBD\xA6\t,\xE8\xBD\xA6\t\r\n");
-    EXPECT_EQ(Written(Format::kTsv, {comma, tab}),
-              "7\ta,b\t1,5\t1,5\t1,5\t1,5\t1,5\t1,5\t1,5\n"
-              "7\ta\\tb\t\xE8\xBD\xA6\\t\t\xE8\xBD\xA6\\t\t\xE8\xBD\xA6\\t\t\xE8\xBD\xA6\\t\t\xE8\xBD\xA6\\t\t"
-              "\xE8\xBD\xA6\\t\t\xE8\xBD\xA6\\t\n");
+TEST(DelimitedRows, TheDeviceIdIsEscapedAsItsFormatAsks) {
+    const std::vector<track::TrackRecord> one{RecordAtPlace(1, 2)};
+    struct Case {
+        const track::Char* id;
+        const char* csv;
+        const char* tsv;
+    };
+    const Case cases[] = {
+        {TRACK_TEXT("12345"), "12345", "12345"},
+        {TRACK_TEXT("a,b"), "\"a,b\"", "a,b"},
+        {TRACK_TEXT("say \"hi\""), "\"say \"\"hi\"\"\"", "say \"hi\""},
+        {TRACK_TEXT("a\tb\\c"), "a\tb\\c", "a\\tb\\\\c"},
+        {TRACK_TEXT("a\r\nb"), "\"a\r\nb\"", "a\\r\\nb"},
+        {TRACK_TEXT("\u8F66\u8F86"), "\xE8\xBD\xA6\xE8\xBE\x86", "\xE8\xBD\xA6\xE8\xBE\x86"},  // 车辆
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv);
+        EXPECT_EQ(Written(Format::kCsv, c.id, one), std::string("7,") + c.csv + "," + Cells(',') + "\r\n");
+        EXPECT_EQ(Written(Format::kTsv, c.id, one), std::string("7\t") + c.tsv + "\t" + Cells('\t') + "\n");
+    }
 }
 
-TEST(DelimitedRows, LongCellsTakeTheGeneralRoad) {
+TEST(DelimitedRows, LongIdsAndManyRows) {
+    // An id longer than any row the buffer reserves room for, on rows that
+    // cross the buffer's end many times over.
     const track::Text id(3000, TRACK_TEXT('x'));
-    const std::string expected = "7," + std::string(3000, 'x') + ",1.5,1.5,1.5,1.5,1.5,1.5,1.5\r\n";
-    EXPECT_EQ(Written(Format::kCsv, {Row(id, TRACK_TEXT("1.5")), Row(id, TRACK_TEXT("1.5"))}), expected + expected);
-    const track::Text quoted = id + TRACK_TEXT("\"");
-    EXPECT_EQ(Written(Format::kCsv, {Row(quoted, TRACK_TEXT("1.5"))}),
-              "7,\"" + std::string(3000, 'x') + "\"\"\",1.5,1.5,1.5,1.5,1.5,1.5,1.5\r\n");
+    const std::vector<track::TrackRecord> records(2000, RecordAtPlace(1, 2));
+    std::string expected;
+    for (int row = 2147481647; row <= 2147483646; ++row) {
+        expected += std::to_string(row) + "," + std::string(3000, 'x') + "," + kCells + "\r\n";
+    }
+    EXPECT_EQ(Written(Format::kCsv, id, records, 2147481647), expected);
+}
+
+TEST(Gpx, PointsOnlyWhereThePlaceIsOnTheEarth) {
+    struct Case {
+        std::int32_t lat, lon;
+        const char* point;  // empty: left out
+    };
+    const Case cases[] = {
+        {22'543'123, 114'057'865, "lat=\"22.543123\" lon=\"114.057865\""},
+        {90'000'000, -180'000'000, "lat=\"90.000000\" lon=\"-180.000000\""},
+        {-90'000'000, 179'999'999, "lat=\"-90.000000\" lon=\"179.999999\""},
+        {-1, 180'000'000, "lat=\"-0.000001\" lon=\"-180.000000\""},  // the same meridian
+        {90'000'001, 0, ""},
+        {-90'000'001, 0, ""},
+        {0, 180'000'001, ""},
+        {0, -180'000'001, ""},
+        {-2147483647 - 1, -2147483647 - 1, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string gpx = Written(Format::kGpx, TRACK_TEXT("1"), {RecordAtPlace(c.lat, c.lon)});
+        const bool written = gpx.find("<trkpt") != std::string::npos;
+        EXPECT_EQ(written, *c.point != '\0') << c.lat << ' ' << c.lon;
+        if (written) {
+            EXPECT_NE(gpx.find(std::string("<trkpt ") + c.point + "><time>2019-12-25T08:30:05</time></trkpt>"),
+                      std::string::npos)
+                << gpx;
+        }
+    }
 }
 
 }  // namespace

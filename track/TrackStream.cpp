@@ -1,0 +1,70 @@
+#include "track/TrackStream.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace track {
+
+TrackStream::TrackStream(ByteSource* source, std::size_t blockRecords)
+    : source_(source), blockRecords_(std::max<std::size_t>(blockRecords, 1)) {
+    const auto size = source_ ? source_->Size() : std::nullopt;
+    // The same order of checks as a whole load: unreadable, then too large,
+    // then empty (a read failure), then not whole records.
+    if (!size) {
+        refusal_ = kReadFailureMessage;
+        return;
+    }
+    if (*size > std::numeric_limits<std::uint32_t>::max()) {
+        refusal_ = kSizeMessage;
+        return;
+    }
+    if (*size == 0) {
+        refusal_ = kReadFailureMessage;
+        return;
+    }
+    if (*size % kRecordSize != 0) {
+        refusal_ = kSizeMessage;
+        return;
+    }
+    size_ = *size;
+    remaining_ = *size;
+    block_ = std::make_unique_for_overwrite<TrackRecord[]>(
+        static_cast<std::size_t>(std::min<std::uint64_t>(blockRecords_, RecordCount())));
+    // A file whose first block cannot be read is refused whole, as a load
+    // refuses a file it cannot read to the end.
+    ready_ = Fill();
+    if (failed_) {
+        refusal_ = kReadFailureMessage;
+        ready_ = 0;
+    }
+}
+
+std::span<const TrackRecord> TrackStream::Next() {
+    if (refusal_ != nullptr) return {};
+    if (ready_ == 0 && !failed_ && remaining_ != 0) ready_ = Fill();
+    const std::size_t count = ready_;
+    ready_ = 0;
+    return {block_.get(), count};
+}
+
+std::size_t TrackStream::Fill() {
+    const std::size_t capacity = std::min<std::uint64_t>(blockRecords_, RecordCount()) * kRecordSize;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, remaining_));
+    // Records are plain bytes: the block is filled through its object
+    // representation, whatever pieces the reads hand out.
+    auto* const bytes = reinterpret_cast<std::uint8_t*>(block_.get());
+    std::size_t filled = 0;
+    while (filled < want) {
+        const auto asked = static_cast<std::uint32_t>(want - filled);
+        const std::uint32_t got = source_->Read(bytes + filled, asked);
+        if (got == 0 || got > asked) {
+            failed_ = true;
+            break;
+        }
+        filled += got;
+    }
+    remaining_ -= filled;
+    return filled / kRecordSize;
+}
+
+}  // namespace track

@@ -1,0 +1,61 @@
+#pragma once
+// Reading a track file's records a block at a time, in constant memory: the
+// way to go through a file of any size without holding it whole.
+//
+// The stream decides at once, before any record is handed out, what a load of
+// the same file would decide: the same refusals, with the same messages. An
+// accepted file then gives its records in file order. A read that fails later
+// (the file shrank, or the device failed) ends the stream early; Failed() then
+// tells, and the records handed out before stay valid output.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "track/Text.h"
+#include "track/TrackLoader.h"
+#include "track/TrackRecord.h"
+
+namespace track {
+
+class TrackStream {
+public:
+    // About 1 MiB of records.
+    static constexpr std::size_t kBlockRecords = (std::size_t{1} << 20) / kRecordSize;
+
+    // Takes the source's size and reads the first block. A null source is a
+    // file that could not be opened. The source must outlive the stream.
+    explicit TrackStream(ByteSource* source, std::size_t blockRecords = kBlockRecords);
+    TrackStream(const TrackStream&) = delete;
+    TrackStream& operator=(const TrackStream&) = delete;
+
+    // Null when the file is accepted; otherwise the message a load of it
+    // shows (kReadFailureMessage or kSizeMessage), and Next() gives nothing.
+    const Char* Refusal() const noexcept { return refusal_; }
+
+    // How many records an accepted file holds.
+    std::uint64_t RecordCount() const noexcept { return size_ / kRecordSize; }
+
+    // The next records, at most a block of them; empty once the file is done
+    // or a read has failed. Valid until the next call.
+    std::span<const TrackRecord> Next();
+
+    // Whether a read failed before the last record of an accepted file.
+    bool Failed() const noexcept { return failed_; }
+
+private:
+    // Reads up to a block into the buffer: the whole records that arrived.
+    std::size_t Fill();
+
+    ByteSource* source_;
+    std::unique_ptr<TrackRecord[]> block_;
+    std::size_t blockRecords_;
+    std::uint64_t size_ = 0;
+    std::uint64_t remaining_ = 0;  // bytes not read yet
+    std::size_t ready_ = 0;        // records read ahead, not handed out yet
+    const Char* refusal_ = nullptr;
+    bool failed_ = false;
+};
+
+}  // namespace track
