@@ -106,7 +106,8 @@ bool CodePointLess(const Text& left, const Text& right) {
 // error with the file's path in front.
 class Exporter {
 public:
-    Exporter(RecordWriter& writer, const OutputBuffer& out) : writer_(writer), out_(out) {}
+    Exporter(RecordWriter& writer, const OutputBuffer& out, const FileOpener& open)
+        : writer_(writer), out_(out), open_(open) {}
 
     // One PATH of the command line.
     void ExportPath(const Text& path) {
@@ -148,7 +149,7 @@ private:
         // backslashes between the folders.
         Text windowsPath = path;
         std::replace(windowsPath.begin(), windowsPath.end(), track::Char('/'), track::Char('\\'));
-        const auto source = track::OpenForReading(path);
+        const auto source = open_(path);
         track::TrackStream stream(source.get());
         if (const track::Char* refusal = stream.Refusal()) {
             Refuse(path, refusal);
@@ -184,11 +185,12 @@ private:
 
     RecordWriter& writer_;
     const OutputBuffer& out_;
+    const FileOpener& open_;
     std::uint64_t rows_ = 0;
     bool refused_ = false;
 };
 
-int Run(std::span<const Text> arguments) {
+int Run(std::span<const Text> arguments, const FileOpener& open) {
     Options options;
     if (const auto complaint = ParseArguments(arguments, options)) {
         WriteErrorLine(Joined({kProgram, TRACK_TEXT(": "), *complaint}));
@@ -215,7 +217,7 @@ int Run(std::span<const Text> arguments) {
     }
     OutputBuffer out(toFile ? file.Stream() : stdout);
     const auto writer = MakeRecordWriter(options.format, out, options.header, options.bom);
-    Exporter exporter(*writer, out);
+    Exporter exporter(*writer, out, open);
     writer->Begin();
     for (const Text& path : options.paths) {
         exporter.ExportPath(path);
@@ -317,9 +319,9 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     return std::nullopt;
 }
 
-int Main(std::span<const Text> arguments) noexcept {
+int Main(std::span<const Text> arguments, const FileOpener& open) noexcept {
     try {
-        return Run(arguments);
+        return Run(arguments, open);
     } catch (const std::bad_alloc&) {
         WriteErrorLine(Joined({kProgram, TRACK_TEXT(": out of memory")}));
     } catch (const std::exception& error) {

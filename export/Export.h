@@ -1,12 +1,15 @@
 #pragma once
 // gorvane-export: the command line and the run of one export.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "export/Formats.h"
 #include "track/Text.h"
+#include "track/TrackLoader.h"
 
 namespace exporter {
 
@@ -28,7 +31,11 @@ struct Options {
 // on a usage error.
 std::optional<track::Text> ParseArguments(std::span<const track::Text> arguments, Options& options);
 
+// Opens a track file for reading: the file system's files, or stand-ins in
+// tests.
+using FileOpener = std::function<std::unique_ptr<track::ByteSource>(const track::Text& path)>;
+
 // The whole program: returns its exit status. No exception leaves it.
-int Main(std::span<const track::Text> arguments) noexcept;
+int Main(std::span<const track::Text> arguments, const FileOpener& open = track::OpenForReading) noexcept;
 
 }  // namespace exporter

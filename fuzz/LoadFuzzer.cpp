@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes through the loader as if they were a file, in
-// arbitrary pieces, and checks what reaches the table.
+// Feeds arbitrary bytes through the loader and through the block-by-block
+// stream as if they were a file, in arbitrary pieces, and checks that both
+// decide alike and hand out the same records.
 
 #include <algorithm>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "track/TrackLoader.h"
+#include "track/TrackStream.h"
 
 namespace {
 
@@ -60,5 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool whole = (size - 1) % track::kRecordSize == 0 && size > 1;
     if (whole != (table.messages == 0)) std::abort();
     if (whole && static_cast<std::size_t>(table.rows) != (size - 1) / track::kRecordSize) std::abort();
+
+    // The stream, in small blocks so that a short input crosses several.
+    Source again(data + 1, size - 1);
+    again.piece = source.piece;
+    track::TrackStream stream(&again, data[0] % 5 + 1);
+    if ((stream.Refusal() == nullptr) != whole) std::abort();
+    std::size_t offset = 1;
+    for (auto records = stream.Next(); !records.empty(); records = stream.Next()) {
+        for (const auto& record : records) {
+            if (std::memcmp(record.bytes.data(), data + offset, track::kRecordSize) != 0) std::abort();
+            offset += track::kRecordSize;
+        }
+    }
+    if (stream.Failed() || (whole && offset != size)) std::abort();
     return 0;
 }

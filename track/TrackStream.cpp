@@ -36,6 +36,7 @@ TrackStream::TrackStream(ByteSource* source, std::size_t blockRecords)
     if (failed_) {
         refusal_ = kReadFailureMessage;
         ready_ = 0;
+        failed_ = false;
     }
 }
 

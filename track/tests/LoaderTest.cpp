@@ -19,6 +19,7 @@ namespace track {
 namespace {
 
 using test::Bytes;
+using test::FakeSource;
 using test::MakeRecord;
 using test::PathText;
 using test::RecordingTable;
@@ -235,33 +236,6 @@ TEST(LoadTrackFile, RefusesFilesOf4GiBAndMore) {
         std::filesystem::remove(path);
     }
 }
-
-// A stand-in for an open file: a size and bytes, handed out in pieces.
-class FakeSource final : public ByteSource {
-public:
-    FakeSource(std::optional<std::uint64_t> size, std::vector<std::uint8_t> bytes, std::uint32_t piece)
-        : size_(size), bytes_(std::move(bytes)), piece_(piece) {}
-    std::optional<std::uint64_t> Size() override {
-        ++sizeCalls;
-        return size_;
-    }
-    std::uint32_t Read(std::uint8_t* into, std::uint32_t count) override {
-        const auto left = static_cast<std::uint32_t>(bytes_.size() - offset_);
-        const std::uint32_t n = std::min({count, piece_, left});
-        std::copy_n(bytes_.begin() + offset_, n, into);
-        offset_ += n;
-        ++reads;
-        return n;
-    }
-    int sizeCalls = 0;
-    int reads = 0;
-
-private:
-    std::optional<std::uint64_t> size_;
-    std::vector<std::uint8_t> bytes_;
-    std::uint32_t piece_;
-    std::size_t offset_ = 0;
-};
 
 TEST(ReadWholeSource, ReadsUntilEverythingArrivedOrNothingMore) {
     const auto bytes = Records(2);

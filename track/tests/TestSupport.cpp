@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -91,6 +92,20 @@ void RecordingTable::AppendRow(const TrackRow& row) {
 void RecordingTable::ShowMessage(const Text& text) {
     calls.push_back("message");
     messages.push_back(text);
+}
+
+std::optional<std::uint64_t> FakeSource::Size() {
+    ++sizeCalls;
+    return size_;
+}
+
+std::uint32_t FakeSource::Read(std::uint8_t* into, std::uint32_t count) {
+    const auto left = static_cast<std::uint32_t>(bytes_.size() - offset_);
+    const std::uint32_t n = std::min({count, piece_, left});
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset_), n, into);
+    offset_ += n;
+    ++reads;
+    return n;
 }
 
 }  // namespace track::test

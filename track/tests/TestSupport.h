@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "track/RecordTable.h"
+#include "track/TrackLoader.h"
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
@@ -46,6 +48,26 @@ private:
 };
 
 std::vector<std::uint8_t> Bytes(const std::vector<TrackRecord>& records);
+
+// A stand-in for an open file: a size and bytes, handed out in pieces of at
+// most `piece` bytes. It may promise more bytes than it holds (a file that
+// shrank) or hold more than it promises (one that grew).
+class FakeSource final : public ByteSource {
+public:
+    FakeSource(std::optional<std::uint64_t> size, std::vector<std::uint8_t> bytes, std::uint32_t piece)
+        : size_(size), bytes_(std::move(bytes)), piece_(piece) {}
+    std::optional<std::uint64_t> Size() override;
+    std::uint32_t Read(std::uint8_t* into, std::uint32_t count) override;
+
+    int sizeCalls = 0;
+    int reads = 0;
+
+private:
+    std::optional<std::uint64_t> size_;
+    std::vector<std::uint8_t> bytes_;
+    std::uint32_t piece_;
+    std::size_t offset_ = 0;
+};
 
 // Records every call; GetRowCount answers with the rows appended so far,
 // starting from `startRows`.

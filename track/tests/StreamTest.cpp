@@ -1,0 +1,178 @@
+// The block-by-block reader: the same decisions as a whole load, and every
+// record whole and in order whatever pieces the reads hand out.
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "TestSupport.h"
+#include "track/TrackStream.h"
+
+namespace track {
+namespace {
+
+using test::FakeSource;
+using test::PathText;
+using test::RecordingTable;
+using test::TempDir;
+
+// n distinct records: record k carries k in its mileage and latitude words.
+std::vector<TrackRecord> Distinct(std::size_t count) {
+    std::vector<TrackRecord> records(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            records[k].bytes[8 + i] = static_cast<std::uint8_t>(k >> (8 * i));
+            records[k].bytes[44 + i] = static_cast<std::uint8_t>((k * 2654435761u) >> (8 * i));
+        }
+    }
+    return records;
+}
+
+struct Drained {
+    std::vector<TrackRecord> records;
+    std::size_t largestBlock = 0;
+};
+
+Drained Drain(TrackStream& stream) {
+    Drained out;
+    for (auto block = stream.Next(); !block.empty(); block = stream.Next()) {
+        out.records.insert(out.records.end(), block.begin(), block.end());
+        out.largestBlock = std::max(out.largestBlock, block.size());
+    }
+    return out;
+}
+
+bool SameRecords(const std::vector<TrackRecord>& a, const std::vector<TrackRecord>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.bytes == y.bytes; });
+}
+
+// What a whole load of the file decides, as the stream's refusal.
+const Char* LoadersRefusal(const Text& path) {
+    RecordingTable table;
+    LoadTrackFile(path, table);
+    if (table.messages.empty()) return nullptr;
+    return table.messages.front() == kSizeMessage ? kSizeMessage : kReadFailureMessage;
+}
+
+TEST(TrackStream, DecidesEveryFileAsTheLoaderDoes) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder-1.dat");
+    const struct {
+        const char* name;
+        std::size_t size;  // SIZE_MAX: not written
+        const Char* refusal;
+    } cases[] = {
+        {"empty-1.dat", 0, kReadFailureMessage},
+        {"short-1.dat", 71, kSizeMessage},
+        {"one-1.dat", 72, nullptr},
+        {"two-1.dat", 144, nullptr},
+        {"over-1.dat", 145, kSizeMessage},
+        {"missing-1.dat", SIZE_MAX, kReadFailureMessage},
+        {"folder-1.dat", SIZE_MAX, kReadFailureMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto three = Distinct(3);
+        std::vector<std::uint8_t> bytes = test::Bytes(three);
+        std::filesystem::path path = dir.path() / c.name;
+        if (c.size != SIZE_MAX) {
+            bytes.resize(c.size);
+            path = dir.Write(c.name, bytes);
+        }
+        const auto source = OpenForReading(PathText(path));
+        TrackStream stream(source.get());
+        const Char* const refusal = stream.Refusal();
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(refusal, LoadersRefusal(PathText(path)));
+        const Drained drained = Drain(stream);
+        if (refusal == nullptr) {
+            EXPECT_EQ(stream.RecordCount(), c.size / kRecordSize);
+            const auto whole = static_cast<std::ptrdiff_t>(c.size / kRecordSize);
+            EXPECT_TRUE(SameRecords(drained.records, std::vector<TrackRecord>(three.begin(), three.begin() + whole)));
+        } else {
+            EXPECT_TRUE(drained.records.empty());
+        }
+        EXPECT_FALSE(stream.Failed());
+    }
+}
+
+// A size past 32 bits is refused whole with the size message, nothing read.
+TEST(TrackStream, RefusesFilesOf4GiBAndMore) {
+    TempDir dir;
+    for (const std::uint64_t size : {0x100000000ull, 0x100000000ull + 72}) {
+        SCOPED_TRACE(size);
+        const auto path = dir.Write("big-1.dat", test::Bytes(Distinct(1)));
+        std::error_code error;
+        std::filesystem::resize_file(path, size, error);
+        if (error) GTEST_SKIP() << "no sparse file of " << size << " bytes here: " << error.message();
+        const auto source = OpenForReading(PathText(path));
+        TrackStream stream(source.get());
+        EXPECT_EQ(stream.Refusal(), kSizeMessage);
+        EXPECT_TRUE(stream.Next().empty());
+        std::filesystem::remove(path);
+    }
+}
+
+// Blocks of any number of records, and reads that stop anywhere inside a
+// record: every record still arrives whole, once, in order.
+TEST(TrackStream, RecordsComeWholeWhateverThePieces) {
+    const auto records = Distinct(50);
+    const struct {
+        std::uint32_t piece;
+        std::size_t blockRecords;
+    } cases[] = {{1, 1}, {7, 3}, {71, 2}, {73, 5}, {100, 7}, {1000, 4}, {144, 2}, {100000, 64}, {5, 49}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << c.piece << ", blocks of " << c.blockRecords);
+        FakeSource source(records.size() * kRecordSize, test::Bytes(records), c.piece);
+        TrackStream stream(&source, c.blockRecords);
+        ASSERT_EQ(stream.Refusal(), nullptr);
+        const Drained drained = Drain(stream);
+        EXPECT_TRUE(SameRecords(drained.records, records));
+        EXPECT_LE(drained.largestBlock, c.blockRecords);
+        EXPECT_FALSE(stream.Failed());
+        EXPECT_EQ(source.sizeCalls, 1);
+    }
+}
+
+// The file shrinks after its size was taken: a failure within the first
+// block refuses the file as a load would; a later one ends the stream after
+// the whole records that did arrive, and says so.
+TEST(TrackStream, AFileThatShrinksEndsTheStream) {
+    const auto records = Distinct(10);
+    const auto bytes = test::Bytes(records);
+    const struct {
+        const char* name;
+        std::size_t present;  // bytes the source really has
+        const Char* refusal;
+        std::size_t delivered;
+        bool failed;
+    } cases[] = {
+        {"nothing there", 0, kReadFailureMessage, 0, false},
+        {"inside the first block", 2 * 72 + 10, kReadFailureMessage, 0, false},
+        {"at the end of the first block", 3 * 72, nullptr, 3, true},
+        {"inside a later record", 7 * 72 + 40, nullptr, 7, true},
+        {"one byte short", 10 * 72 - 1, nullptr, 9, true},
+        {"grew meanwhile: only the size taken at first", 10 * 72, nullptr, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto held = std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.present));
+        const std::uint64_t promised = 10 * 72;
+        if (!c.failed && c.refusal == nullptr) {
+            held.resize(12 * 72, 0xEE);  // two more records appended after the size was taken
+        }
+        FakeSource source(promised, held, 50);
+        TrackStream stream(&source, 3);
+        EXPECT_EQ(stream.Refusal(), c.refusal);
+        const Drained drained = Drain(stream);
+        EXPECT_TRUE(SameRecords(drained.records, std::vector<TrackRecord>(
+                                                     records.begin(),
+                                                     records.begin() + static_cast<std::ptrdiff_t>(c.delivered))));
+        EXPECT_EQ(stream.Failed(), c.failed);
+        EXPECT_TRUE(stream.Next().empty());
+    }
+}
+
+}  // namespace
+}  // namespace track
