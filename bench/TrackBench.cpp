@@ -3,12 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "track/CellText.h"
 #include "track/TrackLoader.h"
 
 namespace {
@@ -51,6 +53,28 @@ void BM_FormatTrackRow(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FormatTrackRow);
+
+// The same nine texts written into one buffer, as the exporter writes a
+// row: no string, no allocation.
+void BM_PutRowCells(benchmark::State& state) {
+    const auto bytes = YearOfRecords(1024);
+    const std::string_view id = "12345";
+    char line[track::kLongestRowNumber + 32 + track::kLongestRecordCells + 2];
+    std::int32_t n = 0;
+    for (auto _ : state) {
+        const auto at = static_cast<std::size_t>(n % 1024) * track::kRecordSize;
+        const auto record = TrackRecord::FromBytes(std::span(bytes).subspan(at).first<track::kRecordSize>());
+        char* out = track::PutRowNumber(line, n++);
+        *out++ = ',';
+        out = std::copy(id.begin(), id.end(), out);
+        *out++ = ',';
+        out = track::PutRecordCells(out, record, ',');
+        benchmark::DoNotOptimize(line);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PutRowCells);
 
 // The same nine texts the obvious way, with snprintf and doubles.
 void BM_FormatWithPrintf(benchmark::State& state) {
