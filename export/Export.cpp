@@ -31,26 +31,46 @@ constexpr TextView kProgram = TRACK_TEXT("gorvane-export");
 
 constexpr std::string_view kUsage =
     "Usage: gorvane-export [OPTION]... PATH...\n"
-    "Writes the records of GPS track files (*.dat) as CSV, TSV or GPX.\n"
+    "Writes the records of GPS track files (*.dat) as CSV, TSV, GPX, KML or\n"
+    "GeoJSON, or a summary of each file.\n"
     "Each PATH is a track file, or a folder whose *.dat files are taken in name\n"
     "order. Rows are numbered on across all files.\n"
     "\n"
-    "  -f, --format FORMAT  csv (the default, RFC 4180), tsv or gpx (GPX 1.1)\n"
+    "  -f, --format FORMAT  csv (the default, RFC 4180), tsv, gpx (GPX 1.1),\n"
+    "                       kml (KML 2.2) or geojson (RFC 7946)\n"
     "  -o, --output FILE    write to FILE instead of standard output; FILE is\n"
     "                       replaced only once the export is complete\n"
+    "      --utc-offset=OFFSET\n"
+    "                       the time zone of the tracker's clock, as +HH:MM,\n"
+    "                       -HHMM, +HH or Z (at most 14:00 either way): gpx, kml\n"
+    "                       and geojson then write UTC times ending in Z.\n"
+    "                       Without it they write the times as recorded, with\n"
+    "                       no zone. csv and tsv always keep the table's text.\n"
+    "      --summary        one row per file instead of its records (csv or\n"
+    "                       tsv): path, devIDNO, records, first and last\n"
+    "                       datetime, GPS distance in km, first and last\n"
+    "                       Mileage, largest Speed, first and last Fuel, and\n"
+    "                       counts of dates that are not real, positions out of\n"
+    "                       range, times that go backwards and trailing bytes\n"
+    "      --salvage        export the whole records of a file whose size is\n"
+    "                       not a whole number of records, leaving out the\n"
+    "                       bytes after them (noted on standard error)\n"
     "      --bom            start the output with a UTF-8 byte-order mark\n"
+    "                       (not geojson)\n"
     "      --no-header      leave out the header row (csv and tsv)\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
     "A file that cannot be read, or whose size is not a whole number of 72-byte\n"
-    "records, is reported on standard error and left out; the export goes on.\n"
-    "In TSV a backslash, tab, LF or CR within a cell is written as \\\\, \\t, \\n\n"
-    "or \\r. In GPX a record whose latitude or longitude is out of range is left\n"
-    "out, and one whose date and time is not real has no <time>.\n"
+    "records (without --salvage), is reported on standard error and left out;\n"
+    "the export goes on. In TSV a backslash, tab, LF or CR within a cell is\n"
+    "written as \\\\, \\t, \\n or \\r. In GPX, KML and GeoJSON each file is one\n"
+    "track named by its device id; a record whose latitude or longitude is out\n"
+    "of range is left out, and one whose date and time is not real has no time.\n"
     "\n"
-    "Exit status: 0 when every file was exported, 1 when a file was refused or\n"
-    "the output could not be written, 2 on a usage error.\n";
+    "Exit status: 0 when every file was exported (with --salvage, also one that\n"
+    "had bytes left out), 1 when a file was refused, failed or changed while it\n"
+    "was read, or the output could not be written, 2 on a usage error.\n";
 
 constexpr std::string_view kVersion = "gorvane-export (Gorvane) " GORVANE_VERSION "\n";
 
@@ -106,8 +126,11 @@ bool CodePointLess(const Text& left, const Text& right) {
 // error with the file's path in front.
 class Exporter {
 public:
-    Exporter(RecordWriter& writer, const OutputBuffer& out, const FileOpener& open)
-        : writer_(writer), out_(out), open_(open) {}
+    Exporter(RecordWriter& writer, const OutputBuffer& out, const FileOpener& open, bool salvage)
+        : writer_(writer),
+          out_(out),
+          open_(open),
+          trailing_(salvage ? track::TrackStream::Trailing::kLeaveOut : track::TrackStream::Trailing::kRefuse) {}
 
     // One PATH of the command line.
     void ExportPath(const Text& path) {
@@ -150,7 +173,7 @@ private:
         Text windowsPath = path;
         std::replace(windowsPath.begin(), windowsPath.end(), track::Char('/'), track::Char('\\'));
         const auto source = open_(path);
-        track::TrackStream stream(source.get());
+        track::TrackStream stream(source.get(), track::TrackStream::kBlockRecords, trailing_);
         if (const track::Char* refusal = stream.Refusal()) {
             Refuse(path, refusal);
             return;
@@ -162,20 +185,51 @@ private:
             Refuse(path, TRACK_TEXT("too many rows: row numbers would pass 2147483647"));
             return;
         }
-        writer_.BeginFile(track::DeviceIdFromPath(windowsPath));
-        std::uint64_t written = 0;
-        for (auto records = stream.Next(); !records.empty() && !out_.Failed(); records = stream.Next()) {
-            writer_.Records(static_cast<std::int32_t>(rows_), records);
-            rows_ += records.size();
-            written += records.size();
+        if (stream.TrailingBytes() != 0) {
+            WriteErrorLine(Joined({path, TRACK_TEXT(": "), ToText(stream.TrailingBytes()),
+                                   TRACK_TEXT(" trailing bytes after "), ToText(stream.RecordCount()),
+                                   TRACK_TEXT(" records left out")}));
         }
-        writer_.EndFile(path);
-        if (stream.Failed()) {
+        const Text deviceId = track::DeviceIdFromPath(windowsPath);
+        writer_.BeginFile(FileInfo{deviceId, path, stream.TrailingBytes()});
+        const std::uint64_t firstRow = rows_;
+        const std::uint64_t written = Drain(stream, firstRow);
+        rows_ += written;
+        bool failed = stream.Failed();
+        bool changed = false;
+        // Formats that want the records again get them from the file afresh;
+        // it must still be the same file.
+        while (!failed && !out_.Failed() && writer_.AnotherPass()) {
+            const auto again = open_(path);
+            track::TrackStream next(again.get(), track::TrackStream::kBlockRecords, trailing_);
+            if (next.Refusal() != nullptr || next.RecordCount() != stream.RecordCount() ||
+                next.TrailingBytes() != stream.TrailingBytes()) {
+                changed = true;
+                break;
+            }
+            Drain(next, firstRow);
+            failed = next.Failed();
+        }
+        changed = !writer_.EndFile(path) || changed;
+        if (failed) {
             // The file shrank or could not be read on: what was written of it
             // stays, and the export says where it stops.
             Refuse(path, Joined({TRACK_TEXT("reading failed part way: "), ToText(written), TRACK_TEXT(" of "),
                                  ToText(stream.RecordCount()), TRACK_TEXT(" rows written")}));
+        } else if (changed) {
+            Refuse(path, TRACK_TEXT("the file changed while it was read: its output is not to be trusted"));
         }
+    }
+
+    // Hands every record of the stream to the writer, numbered from
+    // `firstRow`. Returns how many records were handed over.
+    std::uint64_t Drain(track::TrackStream& stream, std::uint64_t firstRow) {
+        std::uint64_t count = 0;
+        for (auto records = stream.Next(); !records.empty() && !out_.Failed(); records = stream.Next()) {
+            writer_.Records(static_cast<std::int32_t>(firstRow + count), records);
+            count += records.size();
+        }
+        return count;
     }
 
     void Refuse(TextView path, TextView message) {
@@ -186,6 +240,7 @@ private:
     RecordWriter& writer_;
     const OutputBuffer& out_;
     const FileOpener& open_;
+    const track::TrackStream::Trailing trailing_;
     std::uint64_t rows_ = 0;
     bool refused_ = false;
 };
@@ -216,8 +271,9 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
         return kExitFailure;
     }
     OutputBuffer out(toFile ? file.Stream() : stdout);
-    const auto writer = MakeRecordWriter(options.format, out, options.header, options.bom);
-    Exporter exporter(*writer, out, open);
+    const auto writer = MakeRecordWriter(
+        WriterOptions{options.format, options.header, options.bom, options.utcOffset, options.summary}, out);
+    Exporter exporter(*writer, out, open, options.salvage);
     writer->Begin();
     for (const Text& path : options.paths) {
         exporter.ExportPath(path);
@@ -285,8 +341,23 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
                 options.format = Format::kTsv;
             } else if (*format == TRACK_TEXT("gpx")) {
                 options.format = Format::kGpx;
+            } else if (*format == TRACK_TEXT("kml")) {
+                options.format = Format::kKml;
+            } else if (*format == TRACK_TEXT("geojson")) {
+                options.format = Format::kGeoJson;
             } else {
-                return Joined({TRACK_TEXT("unknown format '"), *format, TRACK_TEXT("' (csv, tsv or gpx)")});
+                return Joined({TRACK_TEXT("unknown format '"), *format,
+                               TRACK_TEXT("' (csv, tsv, gpx, kml or geojson)")});
+            }
+        } else if (name == TRACK_TEXT("--utc-offset")) {
+            const auto offset = takeValue();
+            if (!offset) {
+                return Joined({TRACK_TEXT("option '"), name, TRACK_TEXT("' needs an OFFSET")});
+            }
+            options.utcOffset = ParseUtcOffset(*offset);
+            if (!options.utcOffset) {
+                return Joined({TRACK_TEXT("invalid UTC offset '"), *offset,
+                               TRACK_TEXT("' (+HH:MM, -HHMM, +HH or Z, at most 14:00 either way)")});
             }
         } else if (name == TRACK_TEXT("--output") || name == TRACK_TEXT("-o")) {
             options.output = takeValue();
@@ -299,6 +370,10 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
             options.bom = true;
         } else if (name == TRACK_TEXT("--no-header")) {
             options.header = false;
+        } else if (name == TRACK_TEXT("--summary")) {
+            options.summary = true;
+        } else if (name == TRACK_TEXT("--salvage")) {
+            options.salvage = true;
         } else if (name == TRACK_TEXT("--help") || name == TRACK_TEXT("-h")) {
             options.help = true;
         } else if (name == TRACK_TEXT("--version")) {
@@ -310,8 +385,19 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     if (options.help || options.version) {
         return std::nullopt;
     }
-    if (!options.header && options.format == Format::kGpx) {
+    const bool delimited = options.format == Format::kCsv || options.format == Format::kTsv;
+    if (!options.header && !delimited) {
         return Text(TRACK_TEXT("--no-header applies to csv and tsv only"));
+    }
+    if (options.summary && !delimited) {
+        return Text(TRACK_TEXT("--summary writes csv or tsv only"));
+    }
+    if (options.utcOffset && delimited) {
+        return Text(TRACK_TEXT("--utc-offset applies to gpx, kml and geojson only: csv and tsv keep the "
+                               "table's datetime"));
+    }
+    if (options.bom && options.format == Format::kGeoJson) {
+        return Text(TRACK_TEXT("--bom does not apply to geojson (RFC 7946 forbids a byte-order mark)"));
     }
     if (options.paths.empty()) {
         return Text(TRACK_TEXT("no PATH given"));

@@ -21,6 +21,9 @@ struct Options {
     Format format = Format::kCsv;
     bool header = true;
     bool bom = false;
+    bool summary = false;
+    bool salvage = false;
+    UtcOffset utcOffset;
     bool help = false;
     bool version = false;
     std::optional<track::Text> output;  // standard output when empty or "-"

@@ -39,9 +39,9 @@ public:
     }
 
     // The device id is the same for every row of a file: it is encoded once.
-    void BeginFile(const track::Text& deviceId) override {
+    void BeginFile(const FileInfo& file) override {
         idCell_.clear();
-        const std::string utf8 = ToUtf8(deviceId);
+        const std::string utf8 = ToUtf8(file.deviceId);
         if (tsv_) {
             AppendTsvCell(idCell_, utf8);
         } else {
@@ -67,7 +67,7 @@ public:
         }
     }
 
-    void EndFile(track::TextView) override {}
+    bool EndFile(track::TextView) override { return true; }
     void End() override {}
 
 private:
@@ -81,17 +81,11 @@ private:
     std::string idCell_;
 };
 
-track::Text CountText(std::uint64_t count, track::TextView one, track::TextView many) {
-    track::Text text = ToText(count);
-    text += count == 1 ? one : many;
-    return text;
-}
-
 // GPX 1.1: one <trk> per file, one <trkpt> per record whose position is a
 // place on the earth.
 class GpxWriter final : public RecordWriter {
 public:
-    GpxWriter(OutputBuffer& out, bool bom) : out_(out), bom_(bom) {}
+    GpxWriter(OutputBuffer& out, bool bom, const UtcOffset& offset) : out_(out), bom_(bom), offset_(offset) {}
 
     void Begin() override {
         if (bom_) {
@@ -104,11 +98,11 @@ public:
             " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\">\n");
     }
 
-    void BeginFile(const track::Text& deviceId) override {
+    void BeginFile(const FileInfo& file) override {
         out_.Put("  <trk>\n");
-        if (!deviceId.empty()) {
+        if (!file.deviceId.empty()) {
             std::string line = "    <name>";
-            AppendXmlText(line, ToUtf8(deviceId));
+            AppendXmlText(line, ToUtf8(file.deviceId));
             line += "</name>\n";
             out_.Put(line);
         }
@@ -122,14 +116,14 @@ public:
         static constexpr std::string_view kTimeEnd = "</time></trkpt>\n";
         static constexpr std::string_view kEmptyEnd = "\"/>\n";
         static constexpr std::size_t kLongest = kOpen.size() + 2 * track::kLongestDegrees + kLon.size() +
-                                                kTime.size() + track::kLongestDateTime + kTimeEnd.size();
+                                                kTime.size() + kLongestXmlTime + kTimeEnd.size();
         for (const track::TrackRecord& record : records) {
             const std::int32_t lat = record.lat();
             std::int32_t lon = record.lng();
             // The schema takes latitudes from -90 to 90 and longitudes from
             // -180 up to, but not including, 180; 180 is the same meridian as
             // -180.
-            if (lat < -90'000'000 || lat > 90'000'000 || lon < -180'000'000 || lon > 180'000'000) {
+            if (!IsOnTheEarth(lat, lon)) {
                 ++leftOut_;
                 continue;
             }
@@ -141,13 +135,8 @@ public:
             at = track::PutDegrees(at, lat);
             at = PutBytes(at, kLon);
             at = track::PutDegrees(at, lon);
-            if (IsRealDateTime(DateTimeOf(record))) {
-                // The record carries no time zone, so neither does the time.
-                at = PutBytes(at, kTime);
-                char* const time = at;
-                at = track::PutDateTime(at, record);
-                *std::find(time, at, ' ') = 'T';
-                at = PutBytes(at, kTimeEnd);
+            if (char* const end = PutXmlTime(PutBytes(at, kTime), record, offset_)) {
+                at = PutBytes(end, kTimeEnd);
             } else {
                 ++withoutTime_;
                 at = PutBytes(at, kEmptyEnd);
@@ -156,24 +145,12 @@ public:
         }
     }
 
-    void EndFile(track::TextView path) override {
+    bool EndFile(track::TextView path) override {
         out_.Put("    </trkseg>\n  </trk>\n");
-        if (leftOut_ != 0) {
-            track::Text note(path);
-            note += TRACK_TEXT(": ");
-            note += CountText(leftOut_, TRACK_TEXT(" record left out"), TRACK_TEXT(" records left out"));
-            note += TRACK_TEXT(": latitude or longitude out of range");
-            WriteErrorLine(note);
-        }
-        if (withoutTime_ != 0) {
-            track::Text note(path);
-            note += TRACK_TEXT(": ");
-            note += CountText(withoutTime_, TRACK_TEXT(" record"), TRACK_TEXT(" records"));
-            note += TRACK_TEXT(" written without a time: not a real date and time");
-            WriteErrorLine(note);
-        }
+        WritePointNotes(path, leftOut_, withoutTime_);
         leftOut_ = 0;
         withoutTime_ = 0;
+        return true;
     }
 
     void End() override { out_.Put("</gpx>\n"); }
@@ -181,6 +158,7 @@ public:
 private:
     OutputBuffer& out_;
     const bool bom_;
+    const UtcOffset offset_;
     std::uint64_t leftOut_ = 0;
     std::uint64_t withoutTime_ = 0;
 };
@@ -189,13 +167,86 @@ bool IsLeapYear(int year) noexcept {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+
+// One UTF-8 sequence at the start of `bytes`: its code point and length, or
+// a length and no code point when it is not UTF-8 (a lead byte that cannot
+// start one, a sequence cut short, overlong, a surrogate, or past U+10FFFF).
+struct Decoded {
+    char32_t code = 0;
+    std::size_t length = 1;
+    bool valid = false;
+};
+
+Decoded DecodeUtf8(std::string_view bytes) noexcept {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80) {
+        return {lead, 1, true};
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t lowest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+        lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+        lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+        lowest = 0x10000;
+    } else {
+        return {};
+    }
+    std::size_t taken = 1;
+    while (taken < length && taken < bytes.size() && (static_cast<unsigned char>(bytes[taken]) & 0xC0) == 0x80) {
+        code = code << 6 | (static_cast<unsigned char>(bytes[taken]) & 0x3Fu);
+        ++taken;
+    }
+    const bool valid =
+        taken == length && code >= lowest && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    return {code, taken, valid};
+}
+
 }  // namespace
 
-std::unique_ptr<RecordWriter> MakeRecordWriter(Format format, OutputBuffer& out, bool header, bool bom) {
-    if (format == Format::kGpx) {
-        return std::make_unique<GpxWriter>(out, bom);
+std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, OutputBuffer& out) {
+    if (options.summary) {
+        return MakeSummaryWriter(options, out);
     }
-    return std::make_unique<DelimitedWriter>(out, format, header, bom);
+    switch (options.format) {
+        case Format::kGpx: return std::make_unique<GpxWriter>(out, options.bom, options.utcOffset);
+        case Format::kKml: return MakeKmlWriter(options, out);
+        case Format::kGeoJson: return MakeGeoJsonWriter(options, out);
+        case Format::kCsv:
+        case Format::kTsv: break;
+    }
+    return std::make_unique<DelimitedWriter>(out, options.format, options.header, options.bom);
+}
+
+track::Text CountText(std::uint64_t count, track::TextView one, track::TextView many) {
+    track::Text text = ToText(count);
+    text += count == 1 ? one : many;
+    return text;
+}
+
+void WritePointNotes(track::TextView path, std::uint64_t leftOut, std::uint64_t withoutTime) {
+    if (leftOut != 0) {
+        track::Text note(path);
+        note += TRACK_TEXT(": ");
+        note += CountText(leftOut, TRACK_TEXT(" record left out"), TRACK_TEXT(" records left out"));
+        note += TRACK_TEXT(": latitude or longitude out of range");
+        WriteErrorLine(note);
+    }
+    if (withoutTime != 0) {
+        track::Text note(path);
+        note += TRACK_TEXT(": ");
+        note += CountText(withoutTime, TRACK_TEXT(" record"), TRACK_TEXT(" records"));
+        note += TRACK_TEXT(" written without a time: not a real date and time");
+        WriteErrorLine(note);
+    }
 }
 
 void AppendCsvCell(std::string& into, std::string_view utf8) {
@@ -228,9 +279,9 @@ void AppendTsvCell(std::string& into, std::string_view utf8) {
 void AppendXmlText(std::string& into, std::string_view utf8) {
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            switch (lead) {
+        const Decoded next = DecodeUtf8(utf8.substr(i));
+        if (next.valid && next.code < 0x80) {
+            switch (next.code) {
                 case '&': into += "&amp;"; break;
                 case '<': into += "&lt;"; break;
                 case '>': into += "&gt;"; break;
@@ -240,50 +291,46 @@ void AppendXmlText(std::string& into, std::string_view utf8) {
                 case '\n': into += "&#10;"; break;
                 case '\r': into += "&#13;"; break;
                 default:
-                    if (lead < 0x20) {
+                    if (next.code < 0x20) {
                         into += kReplacement;
                     } else {
-                        into += static_cast<char>(lead);
+                        into += static_cast<char>(next.code);
                     }
                     break;
             }
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t code = 0;
-        char32_t lowest = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1Fu;
-            lowest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0Fu;
-            lowest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07u;
-            lowest = 0x10000;
-        } else {
-            into += kReplacement;
-            ++i;
-            continue;
-        }
-        std::size_t taken = 1;
-        while (taken < length && i + taken < utf8.size() &&
-               (static_cast<unsigned char>(utf8[i + taken]) & 0xC0) == 0x80) {
-            code = code << 6 | (static_cast<unsigned char>(utf8[i + taken]) & 0x3Fu);
-            ++taken;
-        }
-        const bool allowed = taken == length && code >= lowest && code <= 0x10FFFF &&
-                             !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
-        if (allowed) {
-            into.append(utf8.substr(i, length));
+        } else if (next.valid && next.code != 0xFFFE && next.code != 0xFFFF) {
+            into.append(utf8.substr(i, next.length));
         } else {
             into += kReplacement;
         }
-        i += taken;
+        i += next.length;
+    }
+}
+
+void AppendJsonText(std::string& into, std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const Decoded next = DecodeUtf8(utf8.substr(i));
+        if (!next.valid) {
+            into += kReplacement;
+        } else if (next.code == '"' || next.code == '\\') {
+            into += '\\';
+            into += static_cast<char>(next.code);
+        } else if (next.code == '\n') {
+            into += "\\n";
+        } else if (next.code == '\r') {
+            into += "\\r";
+        } else if (next.code == '\t') {
+            into += "\\t";
+        } else if (next.code < 0x20 || next.code == 0x7F) {
+            into += "\\u00";
+            into += kHex[next.code >> 4];
+            into += kHex[next.code & 0xF];
+        } else {
+            into.append(utf8.substr(i, next.length));
+        }
+        i += next.length;
     }
 }
 
@@ -301,6 +348,107 @@ bool IsRealDateTime(const DateTime& value) noexcept {
     const int days = kDays[static_cast<std::size_t>(value.month - 1)] + (value.month == 2 && IsLeapYear(value.year));
     return value.day <= days && value.hour >= 0 && value.hour <= 23 && value.minute >= 0 && value.minute <= 59 &&
            value.second >= 0 && value.second <= 59;
+}
+
+std::int64_t DaysFromCivil(int year, int month, int day) noexcept {
+    // Years counted from March, so that a leap day ends its year; 400-year eras.
+    const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+DateTime CivilFromDays(std::int64_t days) noexcept {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    DateTime date;
+    date.day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    date.month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    date.year = static_cast<int>(yearOfEra + era * 400 + (date.month <= 2));
+    return date;
+}
+
+char* PutXmlTime(char* at, const track::TrackRecord& record, const UtcOffset& offset) noexcept {
+    const DateTime local = DateTimeOf(record);
+    if (!IsRealDateTime(local)) {
+        return nullptr;
+    }
+    if (!offset) {
+        // As recorded: the table's text with a T between date and time.
+        char* const start = at;
+        at = track::PutDateTime(at, record);
+        *std::find(start, at, ' ') = 'T';
+        return at;
+    }
+    const std::int64_t seconds = DaysFromCivil(local.year, local.month, local.day) * 86400 +
+                                 local.hour * 3600 + local.minute * 60 + local.second -
+                                 std::int64_t{*offset} * 60;
+    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const auto inDay = static_cast<int>(seconds - days * 86400);
+    const DateTime utc = CivilFromDays(days);
+    using track::cell_text_detail::PutTwo;
+    using track::cell_text_detail::PutUnsigned;
+    // Record years run from 2000 to 2063; a day earlier is 1999 at most.
+    at = PutUnsigned(at, static_cast<std::uint32_t>(utc.year));
+    *at++ = '-';
+    at = PutTwo(at, static_cast<unsigned>(utc.month));
+    *at++ = '-';
+    at = PutTwo(at, static_cast<unsigned>(utc.day));
+    *at++ = 'T';
+    at = PutTwo(at, static_cast<unsigned>(inDay / 3600));
+    *at++ = ':';
+    at = PutTwo(at, static_cast<unsigned>(inDay / 60 % 60));
+    *at++ = ':';
+    at = PutTwo(at, static_cast<unsigned>(inDay % 60));
+    *at++ = 'Z';
+    return at;
+}
+
+UtcOffset ParseUtcOffset(track::TextView text) {
+    if (text == TRACK_TEXT("Z")) {
+        return 0;
+    }
+    if (text.empty() || (text[0] != '+' && text[0] != '-')) {
+        return std::nullopt;
+    }
+    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1; };
+    const auto twoDigits = [&](std::size_t i) {
+        const int high = digit(i);
+        const int low = digit(i + 1);
+        return high < 0 || low < 0 ? -1 : high * 10 + low;
+    };
+    int hours = -1;
+    int minutes = 0;
+    switch (text.size()) {
+        case 3:  // +HH
+            hours = twoDigits(1);
+            break;
+        case 5:  // +HHMM
+            hours = twoDigits(1);
+            minutes = twoDigits(3);
+            break;
+        case 6:  // +HH:MM
+            if (text[3] != ':') return std::nullopt;
+            hours = twoDigits(1);
+            minutes = twoDigits(4);
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (hours < 0 || minutes < 0 || minutes > 59) {
+        return std::nullopt;
+    }
+    const int total = hours * 60 + minutes;
+    if (total > kLargestUtcOffset) {
+        return std::nullopt;
+    }
+    return text[0] == '-' ? -total : total;
 }
 
 }  // namespace exporter

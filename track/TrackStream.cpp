@@ -5,7 +5,7 @@
 
 namespace track {
 
-TrackStream::TrackStream(ByteSource* source, std::size_t blockRecords)
+TrackStream::TrackStream(ByteSource* source, std::size_t blockRecords, Trailing trailing)
     : source_(source), blockRecords_(std::max<std::size_t>(blockRecords, 1)) {
     const auto size = source_ ? source_->Size() : std::nullopt;
     // The same order of checks as a whole load: unreadable, then too large,
@@ -22,12 +22,14 @@ TrackStream::TrackStream(ByteSource* source, std::size_t blockRecords)
         refusal_ = kReadFailureMessage;
         return;
     }
-    if (*size % kRecordSize != 0) {
+    const std::uint64_t extra = *size % kRecordSize;
+    if (extra != 0 && (trailing == Trailing::kRefuse || *size < kRecordSize)) {
         refusal_ = kSizeMessage;
         return;
     }
-    size_ = *size;
-    remaining_ = *size;
+    size_ = *size - extra;
+    trailing_ = extra;
+    remaining_ = size_;
     block_ = std::make_unique_for_overwrite<TrackRecord[]>(
         static_cast<std::size_t>(std::min<std::uint64_t>(blockRecords_, RecordCount())));
     // A file whose first block cannot be read is refused whole, as a load
@@ -36,6 +38,7 @@ TrackStream::TrackStream(ByteSource* source, std::size_t blockRecords)
     if (failed_) {
         refusal_ = kReadFailureMessage;
         ready_ = 0;
+        trailing_ = 0;
         failed_ = false;
     }
 }

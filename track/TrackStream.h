@@ -7,6 +7,11 @@
 // accepted file then gives its records in file order. A read that fails later
 // (the file shrank, or the device failed) ends the stream early; Failed() then
 // tells, and the records handed out before stay valid output.
+//
+// On request (Trailing::kLeaveOut) a file whose size is not a whole number of
+// records gives its whole records and leaves the bytes after them out; a file
+// without one whole record is refused as always. The window's loader never
+// asks for this.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,12 +26,19 @@ namespace track {
 
 class TrackStream {
 public:
+    // What becomes of bytes after the last whole record.
+    enum class Trailing {
+        kRefuse,    // the file is refused, as a load refuses it
+        kLeaveOut,  // the whole records are read, the rest is left out
+    };
+
     // About 1 MiB of records.
     static constexpr std::size_t kBlockRecords = (std::size_t{1} << 20) / kRecordSize;
 
     // Takes the source's size and reads the first block. A null source is a
     // file that could not be opened. The source must outlive the stream.
-    explicit TrackStream(ByteSource* source, std::size_t blockRecords = kBlockRecords);
+    explicit TrackStream(ByteSource* source, std::size_t blockRecords = kBlockRecords,
+                         Trailing trailing = Trailing::kRefuse);
     TrackStream(const TrackStream&) = delete;
     TrackStream& operator=(const TrackStream&) = delete;
 
@@ -44,6 +56,10 @@ public:
     // Whether a read failed before the last record of an accepted file.
     bool Failed() const noexcept { return failed_; }
 
+    // The bytes after the last whole record that were left out
+    // (Trailing::kLeaveOut); 0 otherwise.
+    std::uint64_t TrailingBytes() const noexcept { return trailing_; }
+
 private:
     // Reads up to a block into the buffer: the whole records that arrived.
     std::size_t Fill();
@@ -51,7 +67,8 @@ private:
     ByteSource* source_;
     std::unique_ptr<TrackRecord[]> block_;
     std::size_t blockRecords_;
-    std::uint64_t size_ = 0;
+    std::uint64_t size_ = 0;       // the whole records' bytes
+    std::uint64_t trailing_ = 0;   // bytes after them, left out
     std::uint64_t remaining_ = 0;  // bytes not read yet
     std::size_t ready_ = 0;        // records read ahead, not handed out yet
     const Char* refusal_ = nullptr;

@@ -147,7 +147,7 @@ std::string Written(Format format, const track::Text& deviceId, const std::vecto
         OutputBuffer out(file);
         const auto writer = MakeRecordWriter(format, out, false, false);
         writer->Begin();
-        writer->BeginFile(deviceId);
+        writer->BeginFile(FileInfo{deviceId, TRACK_TEXT("x.dat")});
         writer->Records(firstRow, records);
         writer->EndFile(TRACK_TEXT("x.dat"));
         writer->End();

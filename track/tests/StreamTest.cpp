@@ -174,5 +174,48 @@ TEST(TrackStream, AFileThatShrinksEndsTheStream) {
     }
 }
 
+// With trailing bytes left out, a file gives its whole records and tells how
+// many bytes followed them; one without a whole record is refused as before,
+// and a file of whole records is read as it always is.
+TEST(TrackStream, LeavesTrailingBytesOutOnRequest) {
+    const auto records = Distinct(10);
+    const struct {
+        std::size_t size;
+        const Char* refusal;
+        std::size_t delivered;
+        std::uint64_t trailing;
+    } cases[] = {
+        {0, kReadFailureMessage, 0, 0},
+        {1, kSizeMessage, 0, 0},
+        {71, kSizeMessage, 0, 0},
+        {72, nullptr, 1, 0},
+        {73, nullptr, 1, 1},
+        {3 * 72 + 30, nullptr, 3, 30},
+        {10 * 72, nullptr, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto bytes = test::Bytes(records);
+        bytes.resize(c.size, 0xAB);
+        for (const std::size_t block : {std::size_t{1}, std::size_t{2}, TrackStream::kBlockRecords}) {
+            FakeSource source(c.size, bytes, 50);
+            TrackStream stream(&source, block, TrackStream::Trailing::kLeaveOut);
+            EXPECT_EQ(stream.Refusal(), c.refusal);
+            EXPECT_EQ(stream.TrailingBytes(), c.trailing);
+            const Drained drained = Drain(stream);
+            EXPECT_TRUE(SameRecords(drained.records, std::vector<TrackRecord>(
+                                                         records.begin(),
+                                                         records.begin() + static_cast<std::ptrdiff_t>(c.delivered))));
+            EXPECT_FALSE(stream.Failed());
+            if (c.refusal == nullptr) EXPECT_EQ(stream.RecordCount(), c.delivered);
+        }
+        // Without the request nothing changes: the size decides as a load does.
+        FakeSource source(c.size, bytes, 50);
+        TrackStream plain(&source);
+        EXPECT_EQ(plain.Refusal(), c.trailing != 0 ? kSizeMessage : c.refusal);
+        EXPECT_EQ(plain.TrailingBytes(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace track

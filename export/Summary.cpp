@@ -1,0 +1,201 @@
+// --summary: one row per track file instead of its records.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "export/Console.h"
+#include "export/Formats.h"
+#include "track/CellText.h"
+
+namespace exporter {
+
+namespace {
+
+constexpr double kEarthRadiusKm = 6371.0088;  // the mean radius (IUGG)
+constexpr double kRadiansPerMillionth = 3.14159265358979323846 / 180e6;
+
+// The date and time fields in one number that orders real dates and times as
+// the calendar does.
+std::uint32_t TimeKey(const track::TrackRecord& record) noexcept {
+    return (record.year() - 2000) << 26 | record.month() << 22 | record.day() << 17 | record.hour() << 12 |
+           record.minute() << 6 | record.second();
+}
+
+// The figures of one file, gathered as its records stream past.
+class SummaryWriter final : public RecordWriter {
+public:
+    SummaryWriter(OutputBuffer& out, bool tsv, bool header, bool bom)
+        : out_(out), tsv_(tsv), header_(header), bom_(bom) {}
+
+    void Begin() override {
+        if (bom_) {
+            out_.Put("\xEF\xBB\xBF");
+        }
+        if (header_) {
+            std::string line =
+                "path,devIDNO,records,firstDatetime,lastDatetime,gpsKm,firstMileage,lastMileage,maxSpeed,"
+                "firstFuel,lastFuel,unrealDates,outOfRange,timeBackwards,trailingBytes";
+            if (tsv_) {
+                std::replace(line.begin(), line.end(), ',', '\t');
+            }
+            out_.Put(line);
+            out_.Put(LineEnd());
+        }
+    }
+
+    void BeginFile(const FileInfo& file) override {
+        file_ = File{};
+        file_.deviceId = ToUtf8(file.deviceId);
+        file_.trailingBytes = file.trailingBytes;
+    }
+
+    void Records(std::int32_t, std::span<const track::TrackRecord> records) override {
+        if (records.empty()) {
+            return;
+        }
+        if (file_.records == 0) {
+            file_.first = records.front();
+        }
+        file_.last = records.back();
+        file_.records += records.size();
+        for (const track::TrackRecord& record : records) {
+            file_.maxSpeed = std::max(file_.maxSpeed, record.speed());
+            if (IsRealDateTime(DateTimeOf(record))) {
+                const std::uint32_t key = TimeKey(record);
+                if (file_.lastTime && key < *file_.lastTime) {
+                    ++file_.backwards;
+                }
+                file_.lastTime = key;
+            } else {
+                ++file_.unrealDates;
+            }
+            const std::int32_t lat = record.lat();
+            const std::int32_t lon = record.lng();
+            if (!IsOnTheEarth(lat, lon)) {
+                ++file_.outOfRange;
+                continue;
+            }
+            if (file_.havePlace && (lat != file_.lat || lon != file_.lon)) {
+                file_.km += Distance(lat, lon);
+            }
+            if (!file_.havePlace || lat != file_.lat) {
+                file_.cosLat = std::cos(lat * kRadiansPerMillionth);
+            }
+            file_.havePlace = true;
+            file_.lat = lat;
+            file_.lon = lon;
+        }
+    }
+
+    bool EndFile(track::TextView path) override {
+        std::string row;
+        const char separator = tsv_ ? '\t' : ',';
+        const auto cell = [&](std::string_view text) {
+            if (tsv_) {
+                AppendTsvCell(row, text);
+            } else {
+                AppendCsvCell(row, text);
+            }
+            row += separator;
+        };
+        cell(ToUtf8(path));
+        cell(file_.deviceId);
+        char text[32];
+        const auto number = [&](std::uint64_t value) {
+            row += ToUtf8(ToText(value));
+            row += separator;
+        };
+        const auto put = [&](char* end) {
+            row.append(text, end);
+            row += separator;
+        };
+        number(file_.records);
+        if (file_.records == 0) {
+            // Nothing arrived (the file failed at once): the cells stay empty.
+            row.append(8, separator);
+        } else {
+            put(track::PutDateTime(text, file_.first));
+            put(track::PutDateTime(text, file_.last));
+            put(PutKilometres(text, file_.km));
+            put(track::PutMileage(text, file_.first));
+            put(track::PutMileage(text, file_.last));
+            track::TrackRecord fastest;
+            fastest.bytes[4] = static_cast<std::uint8_t>(file_.maxSpeed);
+            fastest.bytes[5] = static_cast<std::uint8_t>(file_.maxSpeed >> 8);
+            put(track::PutSpeed(text, fastest));
+            put(track::PutFuel(text, file_.first));
+            put(track::PutFuel(text, file_.last));
+        }
+        number(file_.unrealDates);
+        number(file_.outOfRange);
+        number(file_.backwards);
+        row += ToUtf8(ToText(file_.trailingBytes));
+        row += LineEnd();
+        out_.Put(row);
+        return true;
+    }
+
+    void End() override {}
+
+private:
+    struct File {
+        std::string deviceId;
+        std::uint64_t trailingBytes = 0;
+        std::uint64_t records = 0;
+        track::TrackRecord first;
+        track::TrackRecord last;
+        unsigned maxSpeed = 0;
+        std::uint64_t unrealDates = 0;
+        std::uint64_t outOfRange = 0;
+        std::uint64_t backwards = 0;
+        std::optional<std::uint32_t> lastTime;  // of the last record with a real date and time
+        bool havePlace = false;                 // lat and lon hold the last place on the earth
+        std::int32_t lat = 0;
+        std::int32_t lon = 0;
+        double cosLat = 1;
+        double km = 0;
+    };
+
+    // The great-circle distance from the last place to this one (haversine).
+    double Distance(std::int32_t lat, std::int32_t lon) const noexcept {
+        const double halfLat = (lat - static_cast<double>(file_.lat)) * kRadiansPerMillionth / 2;
+        const double halfLon = (lon - static_cast<double>(file_.lon)) * kRadiansPerMillionth / 2;
+        const double sinLat = std::sin(halfLat);
+        const double sinLon = std::sin(halfLon);
+        const double h = sinLat * sinLat + file_.cosLat * std::cos(lat * kRadiansPerMillionth) * sinLon * sinLon;
+        return 2 * kEarthRadiusKm * std::asin(std::sqrt(std::min(h, 1.0)));
+    }
+
+    // Kilometres with three decimals, from the distance rounded to whole
+    // metres: digits written by hand, never through the locale.
+    static char* PutKilometres(char* at, double km) noexcept {
+        const auto metres = static_cast<std::uint64_t>(std::llround(km * 1000));
+        const std::string whole = ToUtf8(ToText(metres / 1000));
+        at = std::copy(whole.begin(), whole.end(), at);
+        *at++ = '.';
+        const auto rest = static_cast<unsigned>(metres % 1000);
+        *at++ = static_cast<char>('0' + rest / 100);
+        *at++ = static_cast<char>('0' + rest / 10 % 10);
+        *at++ = static_cast<char>('0' + rest % 10);
+        return at;
+    }
+
+    std::string_view LineEnd() const noexcept { return tsv_ ? "\n" : "\r\n"; }
+
+    OutputBuffer& out_;
+    const bool tsv_;
+    const bool header_;
+    const bool bom_;
+    File file_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out) {
+    return std::make_unique<SummaryWriter>(out, options.format == Format::kTsv, options.header, options.bom);
+}
+
+}  // namespace exporter
