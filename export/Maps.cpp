@@ -66,9 +66,13 @@ struct FileScan {
 //   one              a Point (with a TimeStamp when its time is real)
 //   two or more      a gx:Track of every <when> and then every <gx:coord>
 //                    when every place has a real time (three passes: scan,
-//                    times, places); otherwise a LineString (two passes),
-//                    since a gx:Track needs one time for each place.
-// A TimeSpan from the first to the last real time goes with a line.
+//                    times, places), with a TimeSpan from the first time to
+//                    the last; otherwise a LineString with no time (two
+//                    passes), since a gx:Track needs one time for each place
+//                    and readers spread a TimeSpan over a LineString's points
+//                    as if they were evenly timed.
+// gx:Track is what Google Earth itself writes for a timed track; GDAL reads it
+// through its LIBKML driver, GPSBabel with every point's time.
 class KmlWriter final : public RecordWriter {
 public:
     KmlWriter(OutputBuffer& out, bool bom, const UtcOffset& offset) : out_(out), bom_(bom), offset_(offset) {}
@@ -124,11 +128,9 @@ public:
                     pass_ = Pass::kPlaces;
                     return true;
                 }
-                if (scan_.timed != 0) {
+                if (IsTrack()) {
                     Put3("  <TimeSpan><begin>", scan_.first.View(), "</begin>");
                     Put3("<end>", scan_.last.View(), "</end></TimeSpan>\n");
-                }
-                if (IsTrack()) {
                     out_.Put("  <gx:Track>\n");
                     pass_ = Pass::kTimes;
                 } else {
@@ -155,7 +157,7 @@ public:
             } else if (IsTrack()) {
                 out_.Put("  </gx:Track>\n");
             } else {
-                out_.Put("\n  </coordinates></LineString>\n");
+                out_.Put("  </coordinates></LineString>\n");
             }
         }
         out_.Put("</Placemark>\n");

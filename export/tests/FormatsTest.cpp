@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "export/Console.h"
 #include "export/Formats.h"
 
 namespace exporter {
@@ -229,6 +231,118 @@ TEST(Gpx, PointsOnlyWhereThePlaceIsOnTheEarth) {
                       std::string::npos)
                 << gpx;
         }
+    }
+}
+
+TEST(UtcOffset, TheFormsThatAreTakenAndTheOnesThatAreNot) {
+    struct Case {
+        const track::Char* text;
+        std::optional<int> minutes;
+    };
+    const Case cases[] = {
+        {TRACK_TEXT("Z"), 0},
+        {TRACK_TEXT("+08:00"), 480},
+        {TRACK_TEXT("+0800"), 480},
+        {TRACK_TEXT("+08"), 480},
+        {TRACK_TEXT("-05:30"), -330},
+        {TRACK_TEXT("-0530"), -330},
+        {TRACK_TEXT("+00:00"), 0},
+        {TRACK_TEXT("-00"), 0},
+        {TRACK_TEXT("+14:00"), 840},
+        {TRACK_TEXT("-14"), -840},
+        {TRACK_TEXT("+05:45"), 345},
+        {TRACK_TEXT("+14:01"), std::nullopt},
+        {TRACK_TEXT("-15"), std::nullopt},
+        {TRACK_TEXT("+08:60"), std::nullopt},
+        {TRACK_TEXT("08:00"), std::nullopt},
+        {TRACK_TEXT("+8:00"), std::nullopt},
+        {TRACK_TEXT("+8"), std::nullopt},
+        {TRACK_TEXT("+08:0"), std::nullopt},
+        {TRACK_TEXT("+08-00"), std::nullopt},
+        {TRACK_TEXT("+08:00:00"), std::nullopt},
+        {TRACK_TEXT("z"), std::nullopt},
+        {TRACK_TEXT("Z+08"), std::nullopt},
+        {TRACK_TEXT("UTC"), std::nullopt},
+        {TRACK_TEXT(""), std::nullopt},
+        {TRACK_TEXT("+"), std::nullopt},
+        {TRACK_TEXT("+a8"), std::nullopt},
+        {TRACK_TEXT("\uFF0B08"), std::nullopt},  // a fullwidth plus sign
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseUtcOffset(c.text), c.minutes) << ToUtf8(c.text);
+    }
+}
+
+std::string XmlTime(const track::TrackRecord& record, const UtcOffset& offset) {
+    char text[kLongestXmlTime];
+    char* const end = PutXmlTime(text, record, offset);
+    return end == nullptr ? "(none)" : std::string(text, end);
+}
+
+TEST(XmlTime, TurnedToUtcAcrossDaysMonthsAndYears) {
+    struct Case {
+        unsigned year, month, day, hour, minute, second;
+        std::optional<int> offset;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2020, 3, 1, 3, 0, 0, 480, "2020-02-29T19:00:00Z"},   // back into a leap day
+        {2019, 3, 1, 3, 0, 0, 480, "2019-02-28T19:00:00Z"},
+        {2000, 1, 1, 3, 0, 0, 480, "1999-12-31T19:00:00Z"},   // before the first year a record holds
+        {2019, 12, 31, 23, 30, 0, -300, "2020-01-01T04:30:00Z"},
+        {2020, 2, 28, 22, 0, 0, -180, "2020-02-29T01:00:00Z"},
+        {2100 - 37, 12, 31, 23, 59, 59, -840, "2064-01-01T13:59:59Z"},
+        {2019, 12, 25, 8, 30, 5, 0, "2019-12-25T08:30:05Z"},
+        {2019, 6, 30, 0, 15, 0, 345, "2019-06-29T18:30:00Z"},
+        {2019, 6, 30, 23, 59, 59, -1, "2019-07-01T00:00:59Z"},
+        {2019, 12, 25, 8, 30, 5, std::nullopt, "2019-12-25T08:30:05"},  // as recorded, no zone
+        {2019, 2, 29, 8, 0, 0, 480, "(none)"},
+        {2019, 2, 29, 8, 0, 0, std::nullopt, "(none)"},
+        {2019, 4, 30, 24, 0, 0, 0, "(none)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XmlTime(RecordAt(c.year, c.month, c.day, c.hour, c.minute, c.second), c.offset), c.expected)
+            << c.year << '-' << c.month << '-' << c.day << ' ' << c.hour << ':' << c.minute << ':' << c.second;
+    }
+}
+
+// Every day from 1999 to 2064 there and back, each the day after the one
+// before: the calendar arithmetic has no gap and no double.
+TEST(XmlTime, DaysRoundTripOverEveryDate) {
+    std::int64_t expected = DaysFromCivil(1999, 1, 1);
+    for (int year = 1999; year <= 2064; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) {
+                if (!IsRealDateTime(DateTime{year, month, day, 0, 0, 0})) continue;
+                const std::int64_t days = DaysFromCivil(year, month, day);
+                ASSERT_EQ(days, expected) << year << '-' << month << '-' << day;
+                const DateTime back = CivilFromDays(days);
+                ASSERT_EQ(std::tie(back.year, back.month, back.day), std::tie(year, month, day));
+                ++expected;
+            }
+        }
+    }
+    EXPECT_EQ(DaysFromCivil(1970, 1, 1), 0);
+    EXPECT_EQ(DaysFromCivil(2000, 3, 1), 11017);
+}
+
+TEST(JsonText, EscapesWhatJsonAsksAndReplacesWhatIsNotUtf8) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const TextCase cases[] = {
+        {"12345", "12345"},
+        {"a\"b\\c/d", "a\\\"b\\\\c/d"},
+        {"\t\n\r", "\\t\\n\\r"},
+        {std::string("\x00\x01\x1F\x7F", 4), "\\u0000\\u0001\\u001F\\u007F"},
+        {"\xE8\xBD\xA6\xE8\xBE\x86", "\xE8\xBD\xA6\xE8\xBE\x86"},
+        {"\xF0\x9F\x9A\x97", "\xF0\x9F\x9A\x97"},
+        {"\xFF", fffd},
+        {"\xED\xA0\x80", fffd},
+        {"\xE8\xBD(", fffd + "("},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        AppendJsonText(out, c.input);
+        EXPECT_EQ(out, c.expected) << "input bytes: " << testing::PrintToString(c.input);
     }
 }
 

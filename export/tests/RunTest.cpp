@@ -76,14 +76,12 @@ struct Result {
 // named in `files` is opened as that stand-in (bytes, promised size).
 using Files = std::map<Text, std::pair<std::vector<std::uint8_t>, std::uint64_t>>;
 
-Result RunExport(std::vector<Text> arguments, const Files& files) {
+// Each opening of a path gives the next of its versions (the last one stays).
+using Versions = std::map<Text, std::vector<std::vector<std::uint8_t>>>;
+
+Result RunExport(std::vector<Text> arguments, const FileOpener& open) {
     const auto out = std::filesystem::temp_directory_path() / ("gorvane-run-test-" + std::to_string(std::random_device{}()) + ".out");
     arguments.insert(arguments.begin(), {TRACK_TEXT("-o"), out.native()});
-    const FileOpener open = [&](const Text& path) -> std::unique_ptr<track::ByteSource> {
-        const auto found = files.find(path);
-        if (found == files.end()) return nullptr;
-        return std::make_unique<ShrinkingFile>(found->second.first, found->second.second);
-    };
     testing::internal::CaptureStderr();
     const int status = Main(arguments, open);
     Result result{status, {}, testing::internal::GetCapturedStderr()};
@@ -92,6 +90,39 @@ Result RunExport(std::vector<Text> arguments, const Files& files) {
     in.close();
     std::filesystem::remove(out);
     return result;
+}
+
+Result RunExport(std::vector<Text> arguments, const Files& files) {
+    return RunExport(std::move(arguments), [&](const Text& path) -> std::unique_ptr<track::ByteSource> {
+        const auto found = files.find(path);
+        if (found == files.end()) return nullptr;
+        return std::make_unique<ShrinkingFile>(found->second.first, found->second.second);
+    });
+}
+
+Result RunExport(std::vector<Text> arguments, const Versions& versions) {
+    std::map<Text, std::size_t> opened;
+    return RunExport(std::move(arguments), [&](const Text& path) -> std::unique_ptr<track::ByteSource> {
+        const auto found = versions.find(path);
+        if (found == versions.end()) return nullptr;
+        const auto& bytes = found->second[std::min(opened[path]++, found->second.size() - 1)];
+        return std::make_unique<ShrinkingFile>(bytes, bytes.size());
+    });
+}
+
+void SetWord(track::TrackRecord& record, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) record.bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Records on real dates at real places, so that every format writes each.
+std::vector<track::TrackRecord> PlacedRecords(std::size_t count) {
+    std::vector<track::TrackRecord> records(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        SetWord(records[k], 0, 19 | 12u << 6 | 25u << 10 | 8u << 15 | static_cast<std::uint32_t>(k % 60) << 26);
+        SetWord(records[k], 40, static_cast<std::uint32_t>(114'000'000 + k));
+        SetWord(records[k], 44, static_cast<std::uint32_t>(22'000'000 + k));
+    }
+    return records;
 }
 
 // Every cell that the export writes is the table's text for the same record.
@@ -155,6 +186,64 @@ TEST(Export, AFileThatFailsAtOnceGivesNoRow) {
     EXPECT_EQ(result.status, kExitFailure);
     EXPECT_EQ(result.output, "row,devIDNO,datetime,Lat,Lng,Speed,Mileage,Fuel,ParkingTime\r\n");
     EXPECT_EQ(result.errors, "7-x.dat: " + ToUtf8(track::kReadFailureMessage) + "\n");
+}
+
+// KML and GeoJSON read a file more than once. A file that is not the same on
+// a later reading (another size, or other places) makes the export fail with
+// a message, and the output stays a whole document.
+TEST(Export, AFileThatChangesBetweenPassesIsAFailure) {
+    const auto first = BytesOf(PlacedRecords(10));
+    auto moved = PlacedRecords(10);
+    SetWord(moved[4], 44, 95'000'000);  // one place off the earth now
+    const auto shorter = BytesOf(PlacedRecords(9));
+    const auto steady = BytesOf(PlacedRecords(3));
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> second;
+    } cases[] = {{"another size", shorter}, {"a place off the earth", BytesOf(moved)}};
+    for (const auto& c : cases) {
+        for (const track::Char* format : {TRACK_TEXT("kml"), TRACK_TEXT("geojson")}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << ToUtf8(format));
+            const Versions versions{{TRACK_TEXT("1-a.dat"), {first, c.second}}, {TRACK_TEXT("2-b.dat"), {steady}}};
+            const Result result =
+                RunExport({TRACK_TEXT("-f"), format, TRACK_TEXT("1-a.dat"), TRACK_TEXT("2-b.dat")}, versions);
+            EXPECT_EQ(result.status, kExitFailure);
+            EXPECT_EQ(result.errors, "1-a.dat: the file changed while it was read: its output is not to be trusted\n");
+            const std::string tail = *format == 'k' ? "</kml>\n" : "]}\n";
+            EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
+            // The next file is written whole.
+            EXPECT_NE(result.output.find(*format == 'k' ? "<name>2</name>" : "\"devIDNO\":\"2\""), std::string::npos);
+        }
+    }
+    // The same bytes every time: no complaint.
+    const Versions same{{TRACK_TEXT("1-a.dat"), {first}}};
+    for (const track::Char* format : {TRACK_TEXT("kml"), TRACK_TEXT("geojson")}) {
+        const Result result = RunExport({TRACK_TEXT("-f"), format, TRACK_TEXT("1-a.dat")}, same);
+        EXPECT_EQ(result.status, kExitSuccess) << result.errors;
+    }
+}
+
+// The formats that read a file more than once read each record of a large
+// file (several blocks) once per pass, in order: the times and the places of
+// the output are those of the records.
+TEST(Export, EveryPassSeesEveryRecordInOrder) {
+    const auto records = PlacedRecords(40000);
+    const Versions versions{{TRACK_TEXT("5-e.dat"), {BytesOf(records)}}};
+    const Result result = RunExport({TRACK_TEXT("-f"), TRACK_TEXT("geojson"), TRACK_TEXT("5-e.dat")}, versions);
+    ASSERT_EQ(result.status, kExitSuccess) << result.errors;
+    const auto times = Split(result.output.substr(result.output.find("\"times\":[") + 9), ",\"firstTime\"")[0];
+    const auto places = Split(result.output.substr(result.output.find("\"coordinates\":[") + 15), "]}}")[0];
+    const auto timeList = Split(times.substr(0, times.size() - 1), ",");  // up to the "]"
+    const auto placeList = Split(places.substr(1), "],[");
+    ASSERT_EQ(timeList.size(), records.size());
+    ASSERT_EQ(placeList.size(), records.size());
+    for (const std::size_t k : {std::size_t{0}, std::size_t{14563}, std::size_t{14564}, std::size_t{39999}}) {
+        char second[3] = {static_cast<char>('0' + k % 60 / 10), static_cast<char>('0' + k % 60 % 10), 0};
+        EXPECT_EQ(timeList[k], std::string("\"2019-12-25T08:00:") + second + "\"") << k;
+        const std::string lon = "114." + std::string(6 - std::to_string(k).size(), '0') + std::to_string(k);
+        const std::string lat = "22." + std::string(6 - std::to_string(k).size(), '0') + std::to_string(k);
+        EXPECT_EQ(placeList[k].substr(0, lon.size() + 1 + lat.size()), lon + "," + lat) << k;
+    }
 }
 
 }  // namespace
