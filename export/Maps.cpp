@@ -44,6 +44,8 @@ struct FileScan {
     std::uint64_t leftOut = 0;      // records whose place is not
     TimeText first;                 // the first and last real time among the points
     TimeText last;
+    TimeText earliest;              // and the earliest and latest of them
+    TimeText latest;
 
     void Add(const track::TrackRecord& record, const UtcOffset& offset) noexcept {
         if (!IsOnTheEarth(record.lat(), record.lng())) {
@@ -53,8 +55,18 @@ struct FileScan {
         ++points;
         char time[kLongestXmlTime];
         if (char* const end = PutXmlTime(time, record, offset)) {
+            // Every time has the same form, so its text sorts as the time does.
+            const std::string_view text(time, static_cast<std::size_t>(end - time));
             if (timed++ == 0) {
                 first.Set(time, end);
+                earliest.Set(time, end);
+                latest.Set(time, end);
+            }
+            if (text < earliest.View()) {
+                earliest.Set(time, end);
+            }
+            if (text > latest.View()) {
+                latest.Set(time, end);
             }
             last.Set(time, end);
         }
@@ -66,8 +78,8 @@ struct FileScan {
 //   one              a Point (with a TimeStamp when its time is real)
 //   two or more      a gx:Track of every <when> and then every <gx:coord>
 //                    when every place has a real time (three passes: scan,
-//                    times, places), with a TimeSpan from the first time to
-//                    the last; otherwise a LineString with no time (two
+//                    times, places), with a TimeSpan from the earliest time
+//                    to the latest; otherwise a LineString with no time (two
 //                    passes), since a gx:Track needs one time for each place
 //                    and readers spread a TimeSpan over a LineString's points
 //                    as if they were evenly timed.
@@ -129,8 +141,8 @@ public:
                     return true;
                 }
                 if (IsTrack()) {
-                    Put3("  <TimeSpan><begin>", scan_.first.View(), "</begin>");
-                    Put3("<end>", scan_.last.View(), "</end></TimeSpan>\n");
+                    Put3("  <TimeSpan><begin>", scan_.earliest.View(), "</begin>");
+                    Put3("<end>", scan_.latest.View(), "</end></TimeSpan>\n");
                     out_.Put("  <gx:Track>\n");
                     pass_ = Pass::kTimes;
                 } else {

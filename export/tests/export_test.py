@@ -9,6 +9,8 @@ exit status 0 when every check passed, 77 when a group had to be skipped.
 """
 
 import argparse
+import json
+import math
 import os
 import resource
 import shutil
@@ -18,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+from datetime import datetime, timedelta
 
 READ_FAILURE = "文件读取失败，请检查文件路径是否正确"
 SIZE_MESSAGE = "文件大小有误，请检查文件是否正确"
@@ -413,6 +416,406 @@ def group_unicode(program, work, check, _):
     check.equal("-o with a Chinese name", (code, err, os.path.isfile(target)), (0, "", True))
 
 
+# --- Times, summaries, salvage, KML and GeoJSON ----------------------------
+
+def speed_fuel(speed_tenths, fuel_hundredths):
+    return speed_tenths | fuel_hundredths << 14
+
+
+def utc_text(fields, offset_minutes):
+    """The UTC time of a real local date and time, as the program writes it."""
+    try:
+        local = datetime(*fields)
+    except ValueError:
+        return None
+    if offset_minutes is None:
+        return local.strftime("%Y-%m-%dT%H:%M:%S")
+    return (local - timedelta(minutes=offset_minutes)).strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def kml_tracks(check, text):
+    """(name, [(lon, lat)...], [when...], geometry kind) for each Placemark."""
+    ns = {"k": "http://www.opengis.net/kml/2.2", "gx": "http://www.google.com/kml/ext/2.2"}
+    try:
+        root = ET.fromstring(text)
+    except ET.ParseError as error:
+        check.true("KML is well-formed XML", False, str(error))
+        return []
+    marks = []
+    for mark in root.iter("{%s}Placemark" % ns["k"]):
+        name = mark.find("k:name", ns)
+        track = mark.find("gx:Track", ns)
+        if track is not None:
+            whens = [w.text for w in track.findall("k:when", ns)]
+            coords = [tuple(c.text.split()[:2]) for c in track.findall("gx:coord", ns)]
+            kind = "gx:Track"
+        else:
+            whens = [w.text for w in mark.findall("k:TimeStamp/k:when", ns)]
+            coords = []
+            kind = None
+            for kind in ("Point", "LineString"):
+                geometry = mark.find("k:" + kind, ns)
+                if geometry is not None:
+                    coords = [tuple(c.split(",")[:2]) for c in geometry.find("k:coordinates", ns).text.split()]
+                    break
+            else:
+                kind = None
+        marks.append((None if name is None else name.text, coords, whens, kind))
+    return marks
+
+
+# Records around a day that ends a leap February, as a tracker would write
+# them near midnight; some awkward ones among them.
+TIMED = [  # (date and time fields, lat, lng)
+    ((2020, 2, 29, 23, 59, 50), 22_500_000, 114_000_000),
+    ((2020, 3, 1, 3, 0, 0), 22_510_000, 114_000_000),
+    ((2000, 1, 1, 3, 0, 0), 22_520_000, 114_000_000),
+    ((2019, 12, 31, 20, 0, 0), -33_868_800, 151_209_300),
+    ((2020, 1, 1, 0, 0, 0), 0, 180_000_000),
+]
+
+
+def group_timezone(program, work, check, _):
+    """--utc-offset turns GPX, KML and GeoJSON times to UTC; without it they are as recorded."""
+    data = b"".join(record(packed_time(*fields), lat=lat, lng=lng) for fields, lat, lng in TIMED)
+    data += record(packed_time(2019, 2, 29, 1, 0, 0), lat=1, lng=1)  # not a real date: no time
+    path = program.path(write(work, "8-times.dat", data))
+    fields = [f for f, _, _ in TIMED] + [(2019, 2, 29, 1, 0, 0)]
+    offsets = [(None, None), ("Z", 0), ("+08:00", 480), ("+0800", 480), ("+08", 480), ("-05:30", -330),
+               ("+14:00", 840), ("-14", -840), ("+05:45", 345)]
+    for option, minutes in offsets:
+        expected = [utc_text(f, minutes) for f in fields]
+        args = [] if option is None else ["--utc-offset=" + option]
+        code, out, err = program.run("-f", "gpx", *args, path)
+        check.equal(f"GPX times with {option}", [t for _, _, t in read_tracks(check, out)[0][1]], expected)
+        check.equal(f"GPX status with {option}", code, 0)
+        code, out, err = program.run("-f", "geojson", *args, path)
+        feature = json.loads(out)["features"][0]
+        check.equal(f"GeoJSON times with {option}", feature["properties"]["times"], expected)
+        code, out, err = program.run("-f", "kml", *args, path)
+        marks = kml_tracks(check, out)
+        # One time is not real: a line without times.
+        check.equal(f"KML with {option}", (marks[0][3], marks[0][2]), ("LineString", []))
+    # The worked examples of the usage text.
+    cases = [((2020, 3, 1, 3, 0, 0), "+08:00", "2020-02-29T19:00:00Z"),
+             ((2000, 1, 1, 3, 0, 0), "+08:00", "1999-12-31T19:00:00Z"),
+             ((2019, 12, 31, 23, 30, 0), "-05:00", "2020-01-01T04:30:00Z"),
+             ((2063, 12, 31, 23, 59, 59), "-14:00", "2064-01-01T13:59:59Z")]
+    for fields_, option, expected in cases:
+        one = program.path(write(work, "9-one.dat", record(packed_time(*fields_), lat=1, lng=1) * 2))
+        _, out, _ = program.run("-f", "kml", "--utc-offset", option, one)
+        marks = kml_tracks(check, out)
+        check.equal(f"KML of {fields_} at {option}", (marks[0][3], marks[0][2]), ("gx:Track", [expected] * 2))
+    # CSV keeps the table's text: the option does not apply there.
+    code, out, err = program.run("--utc-offset=+08:00", path)
+    check.equal("--utc-offset with csv", (code, out), (2, b""))
+    check.true("its message", "--utc-offset applies to gpx, kml and geojson only" in err, err)
+
+
+def group_offset_usage(program, work, check, _):
+    """Offsets and combinations of options that are usage errors."""
+    track = program.path(write(work, "12345-20191201.dat", WORKED))
+    for bad in ["+14:01", "-15", "+08:60", "8", "+8:00", "08:00", "+08:0", "z", "UTC", "", "+08:00:00", "Z+1"]:
+        code, out, err = program.run("-f", "gpx", "--utc-offset=" + bad, track)
+        check.equal(f"offset {bad!r}", (code, out), (2, b""))
+        check.true(f"offset {bad!r} message", err.startswith(f"gorvane-export: invalid UTC offset '{bad}'"), err)
+    cases = [
+        (["-f", "gpx", track, "--utc-offset"], "option '--utc-offset' needs an OFFSET"),
+        (["--summary", "-f", "gpx"], "--summary writes csv or tsv only"),
+        (["--summary", "-f", "kml"], "--summary writes csv or tsv only"),
+        (["--summary", "--utc-offset=Z"], "--utc-offset applies to gpx, kml and geojson only"),
+        (["-f", "tsv", "--utc-offset=Z"], "--utc-offset applies to gpx, kml and geojson only"),
+        (["-f", "geojson", "--bom"], "--bom does not apply to geojson"),
+        (["-f", "kml", "--no-header"], "--no-header applies to csv and tsv only"),
+        (["-f", "geojson", "--no-header"], "--no-header applies to csv and tsv only"),
+        (["--salvage=yes"], "unknown option '--salvage=yes'"),
+    ]
+    for arguments, message in cases:
+        code, out, err = program.run(*arguments, *([] if track in arguments else [track]))
+        check.equal(f"{arguments}", (code, out, err.split("\n")[0][:len("gorvane-export: " + message)]),
+                    (2, b"", "gorvane-export: " + message))
+    # What does combine.
+    for arguments in (["--summary", "--salvage", "--no-header", "--bom"], ["--summary", "-f", "tsv"],
+                      ["-f", "kml", "--salvage", "--utc-offset=+08", "--bom"], ["-f", "geojson", "--salvage"],
+                      ["-f", "gpx", "--utc-offset=Z", "--salvage"]):
+        code, _, err = program.run(*arguments, track)
+        check.equal(f"{arguments} is taken", (code, err), (0, ""))
+
+
+# The summary's worked example: six records a few seconds apart around
+# midnight of 2020-02-29, north along the meridian 10 degrees east.
+SUMMARY_RECORDS = [
+    record(packed_time(2020, 2, 29, 23, 59, 50), speed_fuel(300, 5000), 100_000, 10_000_000, 0),
+    record(packed_time(2020, 3, 1, 0, 0, 10), speed_fuel(455, 4990), 101_112, 10_000_000, 10_000),
+    record(packed_time(2020, 3, 1, 0, 0, 5), speed_fuel(400, 4985), 102_224, 10_000_000, 20_000),   # backwards
+    record(packed_time(2020, 3, 1, 0, 0, 20), speed_fuel(999, 4980), 102_224, 10_000_000, 95_000_000),  # off the earth
+    record(packed_time(2020, 2, 30, 0, 0, 25), speed_fuel(100, 4978), 103_336, 10_000_000, 30_000),  # no such day
+    record(packed_time(2020, 3, 1, 0, 0, 30), speed_fuel(200, 4975), 103_336, 10_000_000, 30_000),  # parked
+]
+# Worked by hand: 0.03 degrees of a meridian are 0.03 * pi / 180 * 6371.0088 km
+# = 3.335852 km, 3336 m; the point off the earth is skipped, not joined.
+SUMMARY_HEADER = ("path,devIDNO,records,firstDatetime,lastDatetime,gpsKm,firstMileage,lastMileage,maxSpeed,"
+                  "firstFuel,lastFuel,unrealDates,outOfRange,timeBackwards,trailingBytes")
+SUMMARY_CELLS = ["31", "6", "2020-02-29 23:59:50", "2020-03-01 00:00:30", "3.336", "100.000", "103.336", "99.9",
+                 "50.00", "49.75", "1", "1", "1"]
+
+
+def group_summary(program, work, check, _):
+    """One row per file with figures worked out by hand."""
+    check.equal("the worked distance", f"{0.03 * math.pi / 180 * 6371.0088:.3f}", "3.336")
+    folder = os.path.join(work, "trk")
+    os.mkdir(folder)
+    write(folder, "31-20200229.dat", b"".join(SUMMARY_RECORDS))
+    write(folder, "32-bad.dat", WORKED[:50])
+    write(folder, "33-20191225.dat", WORKED)
+    given = program.path(folder)
+    first, bad, worked = (program.join(given, n) for n in ("31-20200229.dat", "32-bad.dat", "33-20191225.dat"))
+    worked_cells = ["33", "1", "2019-12-25 08:30:05", "2019-12-25 08:30:05", "0.000", "123456.789", "123456.789",
+                    "60.5", "45.67", "45.67", "0", "0", "0", "0"]
+    code, out, err = program.run("--summary", given)
+    check.equal("summary rows", out.decode("utf-8").split("\r\n"),
+                [SUMMARY_HEADER, ",".join([first] + SUMMARY_CELLS + ["0"]), ",".join([worked] + worked_cells), ""])
+    check.equal("a refused file: its message and no row", (code, err), (1, f"{bad}: {SIZE_MESSAGE}\n"))
+
+    code, out, err = program.run("--summary", "-f", "tsv", "--no-header", "--salvage", given)
+    check.equal("TSV summary with salvage", out.decode("utf-8").split("\n"), [
+        "\t".join([first] + SUMMARY_CELLS + ["0"]),
+        "\t".join([worked] + worked_cells), ""])
+    check.equal("a file of 50 bytes is still refused", (code, err), (1, f"{bad}: {SIZE_MESSAGE}\n"))
+
+    # Trailing bytes are counted; the row holds the whole records.
+    salvaged = program.path(write(work, "31-cut.dat", b"".join(SUMMARY_RECORDS) + b"\x01" * 5))
+    code, out, err = program.run("--summary", "--no-header", "--salvage", salvaged)
+    check.equal("salvaged summary", (code, out.decode("utf-8")),
+                (0, ",".join([salvaged] + SUMMARY_CELLS + ["5"]) + "\r\n"))
+    check.equal("its note", err, f"{salvaged}: 5 trailing bytes after 6 records left out\n")
+
+    if not program.windows:  # a path that needs quoting
+        quoted = write(work, "a,b-1.dat", WORKED)
+        _, out, _ = program.run("--summary", "--no-header", quoted)
+        check.equal("a path with a comma", out.decode().split(",")[:5],
+                    ['"' + quoted[:-len("a,b-1.dat")] + "a", 'b-1.dat"', '"a', 'b"', "1"])
+
+
+def group_salvage(program, work, check, _):
+    """Whole records of a file with trailing bytes, in every format."""
+    records = [record(packed_time(2019, 12, 25, 8, k // 60 % 60, k % 60), speed_fuel(k % 1000, 0), k,
+                      114_000_000 + k, 22_000_000 + k) for k in range(1000)]
+    cut = program.path(write(work, "55-cut.dat", b"".join(records) + b"\xab" * 30))
+    whole = program.path(write(work, "55-whole.dat", b"".join(records)))
+    tiny = program.path(write(work, "56-tiny.dat", b"\xab" * 50))
+    note = f"{cut}: 30 trailing bytes after 1000 records left out\n"
+
+    code, out, err = program.run(cut)
+    check.equal("without --salvage nothing changes", (code, out.decode(), err),
+                (1, HEADER + "\r\n", f"{cut}: {SIZE_MESSAGE}\n"))
+    for fmt in ("csv", "tsv", "gpx", "kml", "geojson"):
+        code, expected, _ = program.run("-f", fmt, whole, whole)
+        code, out, err = program.run("-f", fmt, "--salvage", cut, whole)
+        if fmt in ("csv", "tsv"):  # the rows of the second file number on from 1000
+            check.true(f"{fmt}: rows numbered on", out.decode().split("\n")[-2].startswith("1999"), out[-80:])
+            same = out.replace(b"55-cut", b"55-whole") == expected
+        elif fmt == "geojson":  # the path is a property
+            same = out.replace(b"55-cut", b"55-whole") == expected
+        else:
+            same = out == expected
+        check.equal(f"{fmt}: the whole records, as from a clean file", same, True)
+        check.equal(f"{fmt}: note and status", (code, err), (0, note))
+    code, out, err = program.run("--salvage", tiny, whole)
+    check.equal("no whole record: refused", (code, err), (1, f"{tiny}: {SIZE_MESSAGE}\n"))
+    check.equal("the next file is still written", len(out.decode().split("\r\n")), 1002)
+
+
+def group_kml(program, work, check, _):
+    """Placemarks by what a file holds: track, line, point or nothing."""
+    timed = b"".join(record(packed_time(2019, 12, 25, 8, 0, s), lat=22_000_000 + s, lng=114_000_000) for s in (0, 10, 5))
+    mixed = (record(packed_time(2019, 12, 25, 8, 0, 0), lat=1_000_000, lng=2_000_000) +
+             record(packed_time(2019, 2, 29, 8, 0, 0), lat=1_000_001, lng=2_000_000) +
+             record(lat=91_000_000))
+    single = record(packed_time(2019, 12, 25, 8, 0, 0), lat=-1, lng=-180_000_000) + record(lng=-190_000_000)
+    none = record(packed_time(2019, 12, 25, 8, 0, 0), lat=100_000_000)
+    paths = [program.path(write(work, name, data)) for name, data in
+             (("1-timed.dat", timed), ("A&B'C <x>-mixed.dat" if not program.windows else "车辆-mixed.dat", mixed),
+              ("3-single.dat", single), ("4-none.dat", none))]
+    code, out, err = program.run("-f", "kml", "--utc-offset=+01:00", *paths)
+    check.equal("placemarks", kml_tracks(check, out), [
+        ("1", [("114.000000", "22.000000"), ("114.000000", "22.000010"), ("114.000000", "22.000005")],
+         ["2019-12-25T07:00:00Z", "2019-12-25T07:00:10Z", "2019-12-25T07:00:05Z"], "gx:Track"),
+        ("A&B'C <x>" if not program.windows else "车辆", [("2.000000", "1.000000"), ("2.000000", "1.000001")], [],
+         "LineString"),
+        ("3", [("-180.000000", "-0.000001")], ["2019-12-25T07:00:00Z"], "Point"),
+        ("4", [], [], None),
+    ])
+    check.true("TimeSpan of the track, earliest to latest",
+               b"<TimeSpan><begin>2019-12-25T07:00:00Z</begin><end>2019-12-25T07:00:10Z</end></TimeSpan>" in out)
+    check.equal("notes", (code, err),
+                (0, f"{paths[1]}: 1 record left out: latitude or longitude out of range\n"
+                    f"{paths[1]}: 1 record written without a time: not a real date and time\n"
+                    f"{paths[2]}: 1 record left out: latitude or longitude out of range\n"
+                    f"{paths[3]}: 1 record left out: latitude or longitude out of range\n"))
+    check.true("starts with the XML declaration", out.startswith(b'<?xml version="1.0" encoding="UTF-8"?>\n<kml '))
+    _, out, _ = program.run("-f", "kml", "--bom", paths[0])
+    check.equal("KML with BOM", out[:9], b"\xef\xbb\xbf<?xml ")
+
+
+def group_geojson(program, work, check, _):
+    """RFC 7946's rules: [lon, lat], no crs, valid geometries, times beside the places."""
+    mixed = (record(packed_time(2019, 12, 25, 8, 0, 0), lat=1_000_000, lng=2_000_000) +
+             record(lat=91_000_000) +
+             record(packed_time(2019, 2, 29, 8, 0, 0), lat=-1_000_001, lng=180_000_000) +
+             record(packed_time(2019, 12, 25, 9, 0, 0), lat=1_000_000, lng=2_000_000))
+    single = record(packed_time(2019, 12, 25, 8, 0, 0), lat=-90_000_000, lng=-180_000_000)
+    none = record(lat=-100_000_000)
+    name = "say \"hi\"\x01-1.dat" if not program.windows else "车辆-1.dat"
+    paths = [program.path(write(work, n, d)) for n, d in ((name, mixed), ("2-single.dat", single), ("3-none.dat", none))]
+    code, out, err = program.run("-f", "geojson", "--utc-offset=-03:00", *paths)
+    check.equal("status", code, 0)
+    check.true("UTF-8 without BOM", out[:1] == b"{")
+    try:
+        document = json.loads(out.decode("utf-8"))
+    except ValueError as error:
+        check.true("GeoJSON is JSON", False, str(error))
+        return
+    check.equal("a FeatureCollection, no crs", sorted(document), ["features", "type"])
+    features = document["features"]
+    summary = [(f["properties"]["devIDNO"], f["properties"]["path"], f["geometry"], f["properties"]["times"],
+                f["properties"]["firstTime"], f["properties"]["lastTime"]) for f in features]
+    check.equal("features", summary, [
+        (name[:-6], paths[0], {"type": "LineString", "coordinates": [[2, 1], [180, -1.000001], [2, 1]]},
+         ["2019-12-25T11:00:00Z", None, "2019-12-25T12:00:00Z"], "2019-12-25T11:00:00Z", "2019-12-25T12:00:00Z"),
+        ("2", paths[1], {"type": "Point", "coordinates": [-180, -90]}, ["2019-12-25T11:00:00Z"],
+         "2019-12-25T11:00:00Z", "2019-12-25T11:00:00Z"),
+        ("3", paths[2], None, [], None, None),
+    ])
+    for feature in features:
+        check.equal("Feature members", sorted(feature), ["geometry", "properties", "type"])
+        geometry = feature["geometry"]
+        if geometry and geometry["type"] == "LineString":
+            check.true("a LineString has two or more positions", len(geometry["coordinates"]) >= 2)
+        if geometry:
+            positions = geometry["coordinates"] if geometry["type"] == "LineString" else [geometry["coordinates"]]
+            check.true("positions are [longitude, latitude]",
+                       all(len(p) == 2 and -180 <= p[0] <= 180 and -90 <= p[1] <= 90 for p in positions))
+            check.equal("one time per position", len(feature["properties"]["times"]), len(positions))
+    check.true("six decimals", b"[2.000000,1.000000]" in out)
+
+
+# --- Real readers: GDAL and GPSBabel ---------------------------------------
+
+def run_tool(command):
+    done = subprocess.run(command, capture_output=True, timeout=300)
+    return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+
+
+def gdal_features(check, what, path, skip=None, layer=None):
+    """The features GDAL reads from `path`, converted by ogr2ogr to GeoJSON."""
+    command = ["ogr2ogr"] + (["--config", "OGR_SKIP", skip] if skip else []) + ["-f", "GeoJSON", "/vsistdout/", path]
+    code, out, err = run_tool(command + ([layer] if layer else []))
+    check.equal(f"ogr2ogr reads {what}", (code, "ERROR" in err), (0, False))
+    try:
+        return json.loads(out)["features"]
+    except ValueError:
+        check.true(f"ogr2ogr's GeoJSON of {what}", False, out[:200])
+        return []
+
+
+def babel_points(check, what, fmt, path):
+    """(kind, [(lat, lon, time)...]) per track, route and waypoint that GPSBabel reads."""
+    out_path = path + ".babel.gpx"
+    code, _, err = run_tool(["gpsbabel", "-i", fmt, "-f", path, "-o", "gpx,gpxver=1.1", "-F", out_path])
+    check.equal(f"gpsbabel reads {what}", (code, err), (0, ""))
+    if code != 0:
+        return []
+    root = ET.parse(out_path).getroot()
+    ns = GPX_NS
+
+    def point(element):
+        time = element.find(ns + "time")
+        return (round(float(element.get("lat")), 6), round(float(element.get("lon")), 6),
+                None if time is None else time.text)
+    result = [("wpt", [point(w)]) for w in root.findall(ns + "wpt")]
+    result += [("rte", [point(p) for p in r.findall(ns + "rtept")]) for r in root.findall(ns + "rte")]
+    result += [("trk", [point(p) for p in t.iter(ns + "trkpt")]) for t in root.findall(ns + "trk")]
+    return result
+
+
+def group_readers(program, work, check, _):
+    """GDAL and GPSBabel read back every GPX, KML and GeoJSON: the same points, places and UTC times."""
+    if not shutil.which("ogr2ogr") or not shutil.which("gpsbabel"):
+        print("SKIP readers: needs ogr2ogr (gdal-bin) and gpsbabel")
+        return SKIPPED
+    files = {  # name: [(fields, lat, lng)]
+        "车辆-20200229.dat": [(f, lat, lng) for f, lat, lng in TIMED[:4]] +
+                             [((2020, 3, 1, 3, 0, 7), 95_000_000, 0)],   # off the earth
+        "7-mixed.dat": [((2019, 12, 25, 8, 0, 0), 1_000_000, 2_000_000), ((2019, 2, 29, 8, 0, 0), 1_000_100, 2_000_000),
+                        ((2019, 12, 25, 8, 0, 20), 1_000_200, 2_000_000)],
+        "8-single.dat": [((2019, 12, 25, 8, 0, 0), -45_000_000, -70_000_000)],
+    }
+    offset = 480
+    paths = []
+    expected = []  # per file: [(lat, lon, utc time or None)]
+    for name, points in files.items():
+        paths.append(program.path(write(work, name, b"".join(record(packed_time(*f), lat=lat, lng=lng)
+                                                               for f, lat, lng in points))))
+        expected.append([(lat / 1e6, lng / 1e6, utc_text(f, offset)) for f, lat, lng in points
+                         if -90e6 <= lat <= 90e6 and -180e6 <= lng <= 180e6])
+    outputs = {}
+    for fmt in ("gpx", "kml", "geojson"):
+        code, out, err = program.run("-f", fmt, "--utc-offset=+08:00", *paths)
+        check.equal(f"{fmt} exported", code, 0)
+        outputs[fmt] = write(work, "out." + fmt, out)
+
+    def places(points):
+        return [(round(lat, 6), round(lon, 6)) for lat, lon, _ in points]
+
+    # GPX: GDAL's track points, GPSBabel's tracks.
+    gdal = gdal_features(check, "GPX", outputs["gpx"], layer="track_points")
+    got = {}
+    for f in gdal:
+        lon, lat = f["geometry"]["coordinates"]
+        got.setdefault(f["properties"]["track_fid"], []).append((round(lat, 6), round(lon, 6), f["properties"].get("time")))
+    check.equal("GDAL reads the GPX", [got[k] for k in sorted(got)],
+                [[(round(a, 6), round(o, 6), t) for a, o, t in e] for e in expected])
+    check.equal("GPSBabel reads the GPX", babel_points(check, "GPX", "gpx", outputs["gpx"]),
+                [("trk", [(round(a, 6), round(o, 6), t) for a, o, t in e]) for e in expected])
+
+    # KML: the LIBKML driver reads every placemark with its time span or
+    # stamp; GPSBabel every point with its own time.
+    gdal = gdal_features(check, "KML (LIBKML)", outputs["kml"], skip="KML")
+    check.equal("GDAL (LIBKML) reads the places of the KML",
+                [[(round(c[1], 6), round(c[0], 6)) for c in
+                  (f["geometry"]["coordinates"] if f["geometry"]["type"] == "LineString" else [f["geometry"]["coordinates"]])]
+                 for f in gdal], [places(e) for e in expected])
+    times = [(f["properties"].get("begin"), f["properties"].get("end"), f["properties"].get("timestamp")) for f in gdal]
+    check.equal("GDAL (LIBKML) reads the times of the KML", times, [
+        (min(t for _, _, t in expected[0]), max(t for _, _, t in expected[0]), None),
+        (None, None, None),  # a line without times: one date is not real
+        (None, None, expected[2][0][2]),
+    ])
+    babel = babel_points(check, "KML", "kml", outputs["kml"])
+    check.equal("GPSBabel reads the KML", sorted(babel, key=lambda kind_points: len(kind_points[1]), reverse=True), [
+        ("trk", [(round(a, 6), round(o, 6), t) for a, o, t in expected[0]]),
+        ("trk", [(round(a, 6), round(o, 6), None) for a, o, _ in expected[1]]),
+        ("wpt", [(round(a, 6), round(o, 6), t) for a, o, t in expected[2]]),
+    ])
+    # GDAL's own KML driver takes lines and points, not gx:Track.
+    gdal = gdal_features(check, "KML (KML driver)", outputs["kml"], skip="LIBKML")
+    check.equal("GDAL (KML driver) reads the line and the point",
+                [f["properties"]["Name"] for f in gdal], ["7", "8"])
+
+    # GeoJSON: GDAL reads places and every property; GPSBabel the places.
+    gdal = gdal_features(check, "GeoJSON", outputs["geojson"])
+    check.equal("GDAL reads the GeoJSON", [
+        ([(round(c[1], 6), round(c[0], 6)) for c in
+          (f["geometry"]["coordinates"] if f["geometry"]["type"] == "LineString" else [f["geometry"]["coordinates"]])],
+         f["properties"]["times"], f["properties"]["devIDNO"]) for f in gdal],
+        [(places(e), [t for _, _, t in e], d) for e, d in zip(expected, ["车辆", "7", "8"])])
+    babel = babel_points(check, "GeoJSON", "geojson", outputs["geojson"])
+    check.equal("GPSBabel reads the GeoJSON", sorted([(k, [(a, o) for a, o, _ in p]) for k, p in babel],
+                                                     key=lambda kind_points: -len(kind_points[1])),
+                [("rte", places(expected[0])), ("rte", places(expected[1])), ("wpt", places(expected[2]))])
+
+
 GROUPS = {
     "csv": group_csv,
     "folder": group_folder,
@@ -422,6 +825,13 @@ GROUPS = {
     "output": group_output,
     "usage": group_usage,
     "unicode": group_unicode,
+    "timezone": group_timezone,
+    "offset-usage": group_offset_usage,
+    "summary": group_summary,
+    "salvage": group_salvage,
+    "kml": group_kml,
+    "geojson": group_geojson,
+    "readers": group_readers,
 }
 
 
