@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Times gorvane-export on one year of records (one every 10 s: 3,153,600
-# records, about 227 MB), writing CSV to /dev/null, next to dd reading the same
-# file and next to a plain Python struct reader that prints the same texts.
-# Prints a Markdown table; figures are the best of a few runs, on a warm cache.
+# records, about 227 MB) in each format to /dev/null, next to dd reading the
+# same file and a plain Python struct reader that prints the same CSV, and
+# takes its peak memory on that file and on one ten times its size.
+# Prints a Markdown table; figures are medians of a few runs, on a warm cache.
 #
 #   bench/export-bench.sh [PATH/TO/gorvane-export]
 #
-# Needs python3 and GNU time (/usr/bin/time, Debian package "time").
+# Needs python3 and GNU time (/usr/bin/time, Debian package "time"), and
+# about 2.5 GB of free space in the temporary folder for the large file.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 exe=${1:-$here/../build/native/export/gorvane-export}
 records=3153600
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 
 [ -x "$exe" ] || { echo "no program at $exe (build the native preset first)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
@@ -33,49 +35,58 @@ if [ "$ours" != "$theirs" ]; then
   exit 1
 fi
 
-# best_of N COMMAND...: sets $seconds (best wall time of N runs) and $peak_kb
-# (largest resident set of those runs, from GNU time).
-best_of() {
+# median_of N COMMAND...: sets $seconds (median wall time of N runs) and
+# $peak_kb (largest resident set of those runs, from GNU time).
+median_of() {
   local n=$1; shift
-  seconds=
+  local times=()
   peak_kb=0
   for ((i = 0; i < n; i++)); do
-    local start end elapsed rss
+    local start end rss
     start=$(date +%s%N)
     /usr/bin/time -f '%M' -o "$work/rss" "$@" > /dev/null 2> "$work/stderr"
     end=$(date +%s%N)
-    elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')")
     rss=$(tail -n 1 "$work/rss")
-    if [ -z "$seconds" ] || awk -v a="$elapsed" -v b="$seconds" 'BEGIN { exit !(a < b) }'; then
-      seconds=$elapsed
-    fi
     if [ "$rss" -gt "$peak_kb" ]; then peak_kb=$rss; fi
   done
+  seconds=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
 }
 
-best_of "$runs" "$exe" "$track"
-export_s=$seconds export_kb=$peak_kb
-# The same with transparent huge pages for the file's block (glibc 2.35 and
-# later): on a machine with THP in "madvise" mode this shows how much of the
-# time goes to faulting in and walking 4 KiB pages.
-best_of "$runs" env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$exe" "$track"
-thp_s=$seconds thp_kb=$peak_kb
-best_of "$runs" dd if="$track" of=/dev/null bs=1M
+median_of "$runs" "$exe" "$track"
+csv_s=$seconds csv_kb=$peak_kb
+median_of "$runs" "$exe" -f tsv "$track"
+tsv_s=$seconds tsv_kb=$peak_kb
+median_of "$runs" "$exe" -f gpx "$track"
+gpx_s=$seconds gpx_kb=$peak_kb
+median_of "$runs" dd if="$track" of=/dev/null bs=1M
 dd_s=$seconds dd_kb=$peak_kb
-best_of 1 python3 "$here/export-bench.py" csv "$track"
+median_of 1 python3 "$here/export-bench.py" csv "$track"
 py_s=$seconds py_kb=$peak_kb
 
-row() {  # name seconds peak_kb
-  awk -v name="$1" -v s="$2" -v kb="$3" -v base="$export_s" -v n="$records" -v bytes="$bytes" 'BEGIN {
-    printf "| %s | %.3f | %.1f | %.0f | %.2f | %.0f |\n", name, s, n / s / 1e6, bytes / s / 1e6, s / base, kb / 1024 }'
+# Ten years' worth in one file (the year file ten times over): the memory
+# stays the same whatever the size.
+big=$work/12345-big.dat
+for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$track"; done > "$big"
+median_of 1 "$exe" "$big"
+big_s=$seconds big_kb=$peak_kb
+rm -f "$big"
+
+row() {  # name seconds peak_kb [records]
+  awk -v name="$1" -v s="$2" -v kb="$3" -v base="$csv_s" -v n="${4:-$records}" 'BEGIN {
+    printf "| %s | %.3f | %.1f | %.2f | %.0f |\n", name, s, n / s / 1e6, s / base, kb / 1024 }'
 }
 
-echo "One year of records: $records rows, $bytes bytes, CSV to /dev/null ($(nproc) cores, best of $runs runs;"
-echo "transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown))"
+echo "One year of records: $records rows, $bytes bytes, to /dev/null ($(nproc) cores, median of $runs runs, warm cache)"
 echo
-echo "| Command | Seconds | Million rows/s | MB/s read | Time vs gorvane-export | Peak memory (MiB) |"
-echo "|---|---:|---:|---:|---:|---:|"
-row "gorvane-export FILE > /dev/null" "$export_s" "$export_kb"
-row "the same, GLIBC_TUNABLES=glibc.malloc.hugetlb=1" "$thp_s" "$thp_kb"
+echo "| Command | Seconds | Million rows/s | Time vs CSV | Peak memory (MiB) |"
+echo "|---|---:|---:|---:|---:|"
+row "gorvane-export FILE (CSV)" "$csv_s" "$csv_kb"
+row "gorvane-export -f tsv FILE" "$tsv_s" "$tsv_kb"
+row "gorvane-export -f gpx FILE" "$gpx_s" "$gpx_kb"
+row "gorvane-export on ten times the file (CSV, one run)" "$big_s" "$big_kb" $((records * 10))
 row "dd if=FILE of=/dev/null bs=1M" "$dd_s" "$dd_kb"
-row "Python struct reader > /dev/null" "$py_s" "$py_kb"
+row "Python struct reader, the same CSV (one run)" "$py_s" "$py_kb"
+echo
+awk -v c="$csv_s" -v p="$py_s" -v d="$dd_s" 'BEGIN {
+  printf "CSV is %.0f times as fast as the Python reader and takes %.1f times as long as dd.\n", p / c, c / d }'

@@ -119,7 +119,11 @@ inline CharT* PutRowNumber(CharT* out, std::int32_t rowNumber) noexcept {
 template <class CharT>
 inline CharT* PutDateTime(CharT* out, const TrackRecord& record) noexcept {
     using namespace cell_text_detail;
-    out = PutUnsigned(out, record.year());
+    // The year is 2000 plus a six-bit field: always "20" and two digits.
+    static_assert(TrackRecord::kFirstYear == 2000 && TrackRecord::kLastYear == 2063);
+    *out++ = '2';
+    *out++ = '0';
+    out = PutTwo(out, record.year() - 2000);
     *out++ = '-';
     out = PutTwo(out, record.month());
     *out++ = '-';

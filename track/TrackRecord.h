@@ -34,7 +34,10 @@ struct TrackRecord {
     std::int32_t lat() const noexcept { return static_cast<std::int32_t>(Word(44)); }
     std::int32_t parkingTime() const noexcept { return static_cast<std::int32_t>(Word(52)); }
 
-    unsigned year() const noexcept { return (packedTime() & 0x3f) + 2000; }
+    static constexpr unsigned kFirstYear = 2000;
+    static constexpr unsigned kLastYear = kFirstYear + 0x3f;
+
+    unsigned year() const noexcept { return (packedTime() & 0x3f) + kFirstYear; }
     unsigned month() const noexcept { return (packedTime() >> 6) & 0xf; }
     unsigned day() const noexcept { return (packedTime() >> 10) & 0x1f; }
     unsigned hour() const noexcept { return (packedTime() >> 15) & 0x1f; }

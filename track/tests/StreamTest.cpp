@@ -47,12 +47,14 @@ bool SameRecords(const std::vector<TrackRecord>& a, const std::vector<TrackRecor
            std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.bytes == y.bytes; });
 }
 
-// What a whole load of the file decides, as the stream's refusal.
-const Char* LoadersRefusal(const Text& path) {
+// A refusal as text, "" for none: messages are compared by their words.
+std::string Said(const Char* refusal) { return refusal == nullptr ? "" : test::U8(refusal); }
+
+// What a whole load of the file says.
+std::string LoadersRefusal(const Text& path) {
     RecordingTable table;
     LoadTrackFile(path, table);
-    if (table.messages.empty()) return nullptr;
-    return table.messages.front() == kSizeMessage ? kSizeMessage : kReadFailureMessage;
+    return table.messages.empty() ? "" : test::U8(table.messages.front());
 }
 
 TEST(TrackStream, DecidesEveryFileAsTheLoaderDoes) {
@@ -83,8 +85,8 @@ TEST(TrackStream, DecidesEveryFileAsTheLoaderDoes) {
         const auto source = OpenForReading(PathText(path));
         TrackStream stream(source.get());
         const Char* const refusal = stream.Refusal();
-        EXPECT_EQ(refusal, c.refusal);
-        EXPECT_EQ(refusal, LoadersRefusal(PathText(path)));
+        EXPECT_EQ(Said(refusal), Said(c.refusal));
+        EXPECT_EQ(Said(refusal), LoadersRefusal(PathText(path)));
         const Drained drained = Drain(stream);
         if (refusal == nullptr) {
             EXPECT_EQ(stream.RecordCount(), c.size / kRecordSize);
@@ -108,7 +110,7 @@ TEST(TrackStream, RefusesFilesOf4GiBAndMore) {
         if (error) GTEST_SKIP() << "no sparse file of " << size << " bytes here: " << error.message();
         const auto source = OpenForReading(PathText(path));
         TrackStream stream(source.get());
-        EXPECT_EQ(stream.Refusal(), kSizeMessage);
+        EXPECT_EQ(Said(stream.Refusal()), Said(kSizeMessage));
         EXPECT_TRUE(stream.Next().empty());
         std::filesystem::remove(path);
     }
@@ -164,7 +166,7 @@ TEST(TrackStream, AFileThatShrinksEndsTheStream) {
         }
         FakeSource source(promised, held, 50);
         TrackStream stream(&source, 3);
-        EXPECT_EQ(stream.Refusal(), c.refusal);
+        EXPECT_EQ(Said(stream.Refusal()), Said(c.refusal));
         const Drained drained = Drain(stream);
         EXPECT_TRUE(SameRecords(drained.records, std::vector<TrackRecord>(
                                                      records.begin(),
