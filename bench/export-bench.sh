@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times gorvane-export on one year of records (one every 10 s: 3,153,600
-# records, about 227 MB) in each format to /dev/null, next to dd reading the
+# records, about 227 MB) in each format and as a summary to /dev/null, next to dd reading the
 # same file and a plain Python struct reader that prints the same CSV, and
 # takes its peak memory on that file and on one ten times its size.
 # Prints a Markdown table; figures are medians of a few runs, on a warm cache.
@@ -59,6 +59,14 @@ median_of "$runs" "$exe" -f tsv "$track"
 tsv_s=$seconds tsv_kb=$peak_kb
 median_of "$runs" "$exe" -f gpx "$track"
 gpx_s=$seconds gpx_kb=$peak_kb
+median_of "$runs" "$exe" -f kml "$track"
+kml_s=$seconds kml_kb=$peak_kb
+median_of "$runs" "$exe" -f geojson "$track"
+geojson_s=$seconds geojson_kb=$peak_kb
+median_of "$runs" "$exe" -f gpx --utc-offset=+08:00 "$track"
+gpxutc_s=$seconds gpxutc_kb=$peak_kb
+median_of "$runs" "$exe" --summary "$track"
+summary_s=$seconds summary_kb=$peak_kb
 median_of "$runs" dd if="$track" of=/dev/null bs=1M
 dd_s=$seconds dd_kb=$peak_kb
 median_of 1 python3 "$here/export-bench.py" csv "$track"
@@ -84,6 +92,10 @@ echo "|---|---:|---:|---:|---:|"
 row "gorvane-export FILE (CSV)" "$csv_s" "$csv_kb"
 row "gorvane-export -f tsv FILE" "$tsv_s" "$tsv_kb"
 row "gorvane-export -f gpx FILE" "$gpx_s" "$gpx_kb"
+row "gorvane-export -f gpx --utc-offset=+08:00 FILE" "$gpxutc_s" "$gpxutc_kb"
+row "gorvane-export -f kml FILE (three passes)" "$kml_s" "$kml_kb"
+row "gorvane-export -f geojson FILE (two passes)" "$geojson_s" "$geojson_kb"
+row "gorvane-export --summary FILE" "$summary_s" "$summary_kb"
 row "gorvane-export on ten times the file (CSV, one run)" "$big_s" "$big_kb" $((records * 10))
 row "dd if=FILE of=/dev/null bs=1M" "$dd_s" "$dd_kb"
 row "Python struct reader, the same CSV (one run)" "$py_s" "$py_kb"

@@ -85,7 +85,7 @@ private:
 // place on the earth.
 class GpxWriter final : public RecordWriter {
 public:
-    GpxWriter(OutputBuffer& out, bool bom, const UtcOffset& offset) : out_(out), bom_(bom), offset_(offset) {}
+    GpxWriter(OutputBuffer& out, bool bom, const UtcOffset& offset) : out_(out), bom_(bom), times_(offset) {}
 
     void Begin() override {
         if (bom_) {
@@ -135,7 +135,7 @@ public:
             at = track::PutDegrees(at, lat);
             at = PutBytes(at, kLon);
             at = track::PutDegrees(at, lon);
-            if (char* const end = PutXmlTime(PutBytes(at, kTime), record, offset_)) {
+            if (char* const end = times_.Put(PutBytes(at, kTime), record)) {
                 at = PutBytes(end, kTimeEnd);
             } else {
                 ++withoutTime_;
@@ -158,7 +158,7 @@ public:
 private:
     OutputBuffer& out_;
     const bool bom_;
-    const UtcOffset offset_;
+    XmlTimes times_;
     std::uint64_t leftOut_ = 0;
     std::uint64_t withoutTime_ = 0;
 };
@@ -406,6 +406,47 @@ char* PutXmlTime(char* at, const track::TrackRecord& record, const UtcOffset& of
     at = PutTwo(at, static_cast<unsigned>(inDay / 60 % 60));
     *at++ = ':';
     at = PutTwo(at, static_cast<unsigned>(inDay % 60));
+    *at++ = 'Z';
+    return at;
+}
+
+char* XmlTimes::Put(char* at, const track::TrackRecord& record) noexcept {
+    if (!offset_) {
+        return PutXmlTime(at, record, offset_);
+    }
+    const std::uint32_t date = record.packedTime() & 0x7FFF;  // year, month and day
+    if (date != localDate_) {
+        localDate_ = date;
+        const DateTime local = DateTimeOf(record);
+        localDateReal_ = IsRealDateTime(DateTime{local.year, local.month, local.day, 0, 0, 0});
+        localSeconds_ = DaysFromCivil(local.year, local.month, local.day) * 86400 - std::int64_t{*offset_} * 60;
+    }
+    const unsigned hour = record.hour();
+    const unsigned minute = record.minute();
+    const unsigned second = record.second();
+    if (!localDateReal_ || hour > 23 || minute > 59 || second > 59) {
+        return nullptr;
+    }
+    const std::int64_t seconds = localSeconds_ + hour * 3600 + minute * 60 + second;
+    const std::int64_t day = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    if (day != utcDay_) {
+        utcDay_ = day;
+        const DateTime utc = CivilFromDays(day);
+        char* text = track::cell_text_detail::PutUnsigned(utcDate_, static_cast<std::uint32_t>(utc.year));
+        *text++ = '-';
+        text = track::cell_text_detail::PutTwo(text, static_cast<unsigned>(utc.month));
+        *text++ = '-';
+        text = track::cell_text_detail::PutTwo(text, static_cast<unsigned>(utc.day));
+        *text = 'T';
+    }
+    const auto inDay = static_cast<unsigned>(seconds - day * 86400);
+    std::memcpy(at, utcDate_, sizeof utcDate_);
+    at += sizeof utcDate_;
+    at = track::cell_text_detail::PutTwo(at, inDay / 3600);
+    *at++ = ':';
+    at = track::cell_text_detail::PutTwo(at, inDay / 60 % 60);
+    *at++ = ':';
+    at = track::cell_text_detail::PutTwo(at, inDay % 60);
     *at++ = 'Z';
     return at;
 }

@@ -47,14 +47,14 @@ struct FileScan {
     TimeText earliest;              // and the earliest and latest of them
     TimeText latest;
 
-    void Add(const track::TrackRecord& record, const UtcOffset& offset) noexcept {
+    void Add(const track::TrackRecord& record, XmlTimes& times) noexcept {
         if (!IsOnTheEarth(record.lat(), record.lng())) {
             ++leftOut;
             return;
         }
         ++points;
         char time[kLongestXmlTime];
-        if (char* const end = PutXmlTime(time, record, offset)) {
+        if (char* const end = times.Put(time, record)) {
             // Every time has the same form, so its text sorts as the time does.
             const std::string_view text(time, static_cast<std::size_t>(end - time));
             if (timed++ == 0) {
@@ -87,7 +87,7 @@ struct FileScan {
 // through its LIBKML driver, GPSBabel with every point's time.
 class KmlWriter final : public RecordWriter {
 public:
-    KmlWriter(OutputBuffer& out, bool bom, const UtcOffset& offset) : out_(out), bom_(bom), offset_(offset) {}
+    KmlWriter(OutputBuffer& out, bool bom, const UtcOffset& offset) : out_(out), bom_(bom), times_(offset) {}
 
     void Begin() override {
         if (bom_) {
@@ -116,7 +116,7 @@ public:
         switch (pass_) {
             case Pass::kScan:
                 for (const track::TrackRecord& record : records) {
-                    scan_.Add(record, offset_);
+                    scan_.Add(record, times_);
                 }
                 break;
             case Pass::kTimes: PutTimes(records); break;
@@ -200,7 +200,7 @@ private:
                 continue;
             }
             char* const at = out_.Reserve(kOpen.size() + kLongestXmlTime + kClose.size());
-            char* const end = PutXmlTime(PutBytes(at, kOpen), record, offset_);
+            char* const end = times_.Put(PutBytes(at, kOpen), record);
             if (end == nullptr) {
                 // Not real now, though it was in the first pass.
                 agreed_ = false;
@@ -241,7 +241,7 @@ private:
 
     OutputBuffer& out_;
     const bool bom_;
-    const UtcOffset offset_;
+    XmlTimes times_;
     FileScan scan_;
     Pass pass_ = Pass::kScan;
     std::uint64_t written_ = 0;
@@ -255,7 +255,7 @@ private:
 class GeoJsonWriter final : public RecordWriter {
 public:
     // RFC 7946 forbids a byte-order mark: there is no --bom here.
-    GeoJsonWriter(OutputBuffer& out, const UtcOffset& offset) : out_(out), offset_(offset) {}
+    GeoJsonWriter(OutputBuffer& out, const UtcOffset& offset) : out_(out), times_(offset) {}
 
     void Begin() override {
         out_.Put("{\"type\":\"FeatureCollection\",\"features\":[");
@@ -290,7 +290,7 @@ public:
                 *at++ = ',';
             }
             *at = '"';
-            if (char* const end = PutXmlTime(at + 1, record, offset_)) {
+            if (char* const end = times_.Put(at + 1, record)) {
                 if (scan_.timed++ == 0) {
                     scan_.first.Set(at + 1, end);
                 }
@@ -371,7 +371,7 @@ private:
     }
 
     OutputBuffer& out_;
-    const UtcOffset offset_;
+    XmlTimes times_;
     FileScan scan_;
     bool secondPass_ = false;
     std::uint64_t written_ = 0;

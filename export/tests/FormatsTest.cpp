@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -303,6 +304,39 @@ TEST(XmlTime, TurnedToUtcAcrossDaysMonthsAndYears) {
     for (const auto& c : cases) {
         EXPECT_EQ(XmlTime(RecordAt(c.year, c.month, c.day, c.hour, c.minute, c.second), c.offset), c.expected)
             << c.year << '-' << c.month << '-' << c.day << ' ' << c.hour << ':' << c.minute << ':' << c.second;
+    }
+}
+
+// The remembering form gives what the plain one gives, record by record,
+// whatever order dates and times come in.
+TEST(XmlTime, RememberingTheDateChangesNothing) {
+    std::mt19937 random(8);
+    std::uniform_int_distribution<int> year(2000, 2063), month(0, 15), day(0, 31), hour(0, 24), minute(0, 60);
+    for (const std::optional<int> offset : {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{480},
+                                            std::optional<int>{-330}, std::optional<int>{840},
+                                            std::optional<int>{-840}}) {
+        XmlTimes times(offset);
+        for (int i = 0; i < 20000; ++i) {
+            // Runs of records a few seconds apart, as a tracker writes them,
+            // between jumps to any fields at all.
+            const bool jump = i % 50 == 0;
+            static track::TrackRecord record;
+            if (jump) {
+                record = RecordAt(static_cast<unsigned>(year(random)), static_cast<unsigned>(month(random)),
+                                  static_cast<unsigned>(day(random)), static_cast<unsigned>(hour(random)),
+                                  static_cast<unsigned>(minute(random)), static_cast<unsigned>(minute(random)));
+            } else {
+                // Now and then another hour of the same day: across UTC's
+                // midnight for most offsets.
+                const unsigned nextHour = i % 5 == 0 ? static_cast<unsigned>(hour(random)) : record.hour();
+                record = RecordAt(record.year(), record.month(), record.day(), nextHour, record.minute(),
+                                  (record.second() + 7) % 64);
+            }
+            char fast[kLongestXmlTime];
+            char* const end = times.Put(fast, record);
+            const std::string got = end == nullptr ? "(none)" : std::string(fast, end);
+            ASSERT_EQ(got, XmlTime(record, offset)) << i;
+        }
     }
 }
 
