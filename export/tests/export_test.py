@@ -578,9 +578,10 @@ def group_summary(program, work, check, _):
     check.equal("a refused file: its message and no row", (code, err), (1, f"{bad}: {SIZE_MESSAGE}\n"))
 
     code, out, err = program.run("--summary", "-f", "tsv", "--no-header", "--salvage", given)
+    tsv = lambda cell: cell.replace("\\", "\\\\")  # a Windows path's backslashes are escaped
     check.equal("TSV summary with salvage", out.decode("utf-8").split("\n"), [
-        "\t".join([first] + SUMMARY_CELLS + ["0"]),
-        "\t".join([worked] + worked_cells), ""])
+        "\t".join([tsv(first)] + SUMMARY_CELLS + ["0"]),
+        "\t".join([tsv(worked)] + worked_cells), ""])
     check.equal("a file of 50 bytes is still refused", (code, err), (1, f"{bad}: {SIZE_MESSAGE}\n"))
 
     # Trailing bytes are counted; the row holds the whole records.
