@@ -202,7 +202,7 @@ TEST(TrackStream, LeavesTrailingBytesOutOnRequest) {
         for (const std::size_t block : {std::size_t{1}, std::size_t{2}, TrackStream::kBlockRecords}) {
             FakeSource source(c.size, bytes, 50);
             TrackStream stream(&source, block, TrackStream::Trailing::kLeaveOut);
-            EXPECT_EQ(stream.Refusal(), c.refusal);
+            EXPECT_EQ(Said(stream.Refusal()), Said(c.refusal));
             EXPECT_EQ(stream.TrailingBytes(), c.trailing);
             const Drained drained = Drain(stream);
             EXPECT_TRUE(SameRecords(drained.records, std::vector<TrackRecord>(
@@ -214,7 +214,7 @@ TEST(TrackStream, LeavesTrailingBytesOutOnRequest) {
         // Without the request nothing changes: the size decides as a load does.
         FakeSource source(c.size, bytes, 50);
         TrackStream plain(&source);
-        EXPECT_EQ(plain.Refusal(), c.trailing != 0 ? kSizeMessage : c.refusal);
+        EXPECT_EQ(Said(plain.Refusal()), Said(c.trailing != 0 ? kSizeMessage : c.refusal));
         EXPECT_EQ(plain.TrailingBytes(), 0u);
     }
 }
