@@ -7,6 +7,7 @@
 // depends on how many places the file has. Nothing is held in memory for that:
 // the writers ask for the file's records again, a pass per sequence.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,6 +37,33 @@ struct TimeText {
     }
     std::string_view View() const noexcept { return {text, size}; }
 };
+
+// Writes each place on the earth among the records as `open`, longitude,
+// `between`, latitude, `close`; `first` stands for `open` before the file's
+// first place. Counts them in `written`; returns false, having stopped, when
+// there are more than `expected` (the file changed since it was counted).
+bool PutPlaceList(OutputBuffer& out, std::span<const track::TrackRecord> records, std::uint64_t expected,
+                  std::uint64_t& written, std::string_view first, std::string_view open, char between,
+                  std::string_view close) {
+    const std::size_t longest = std::max(first.size(), open.size()) + 2 * track::kLongestDegrees + 1 + close.size();
+    for (const track::TrackRecord& record : records) {
+        const std::int32_t lat = record.lat();
+        const std::int32_t lon = record.lng();
+        if (!IsOnTheEarth(lat, lon)) {
+            continue;
+        }
+        if (written == expected) {
+            return false;
+        }
+        char* at = out.Reserve(longest);
+        at = PutBytes(at, written++ == 0 ? first : open);
+        at = track::PutDegrees(at, lon);
+        *at++ = between;
+        at = track::PutDegrees(at, lat);
+        out.Advance(PutBytes(at, close));
+    }
+    return true;
+}
 
 // What the first pass over a file finds: the places and the times.
 struct FileScan {
@@ -217,25 +245,8 @@ private:
         const bool track = IsTrack();
         const std::string_view open = track ? "    <gx:coord>" : scan_.points == 1 ? "" : "    ";
         const std::string_view close = track ? " 0</gx:coord>\n" : scan_.points == 1 ? "" : "\n";
-        const char between = track ? ' ' : ',';
-        for (const track::TrackRecord& record : records) {
-            const std::int32_t lat = record.lat();
-            const std::int32_t lon = record.lng();
-            if (!IsOnTheEarth(lat, lon)) {
-                continue;
-            }
-            if (written_ == scan_.points) {
-                // More places than the first pass found: the file changed.
-                agreed_ = false;
-                return;
-            }
-            char* at = out_.Reserve(open.size() + 2 * track::kLongestDegrees + 1 + close.size());
-            at = PutBytes(at, open);
-            at = track::PutDegrees(at, lon);
-            *at++ = between;
-            at = track::PutDegrees(at, lat);
-            out_.Advance(PutBytes(at, close));
-            ++written_;
+        if (!PutPlaceList(out_, records, scan_.points, written_, open, open, track ? ' ' : ',', close)) {
+            agreed_ = false;
         }
     }
 
@@ -347,26 +358,8 @@ private:
 
     // [longitude, latitude], as RFC 7946 orders a position.
     void PutPlaces(std::span<const track::TrackRecord> records) {
-        for (const track::TrackRecord& record : records) {
-            const std::int32_t lat = record.lat();
-            const std::int32_t lon = record.lng();
-            if (!IsOnTheEarth(lat, lon)) {
-                continue;
-            }
-            if (written_ == scan_.points) {
-                agreed_ = false;
-                return;
-            }
-            char* at = out_.Reserve(4 + 2 * track::kLongestDegrees);
-            if (written_++ != 0) {
-                *at++ = ',';
-            }
-            *at++ = '[';
-            at = track::PutDegrees(at, lon);
-            *at++ = ',';
-            at = track::PutDegrees(at, lat);
-            *at++ = ']';
-            out_.Advance(at);
+        if (!PutPlaceList(out_, records, scan_.points, written_, "[", ",[", ',', "]")) {
+            agreed_ = false;
         }
     }
 
