@@ -195,11 +195,11 @@ private:
         const std::uint64_t firstRow = rows_;
         const std::uint64_t written = Drain(stream, firstRow);
         rows_ += written;
-        bool failed = stream.Failed();
-        bool changed = false;
         // Formats that want the records again get them from the file afresh;
         // it must still be the same file.
-        while (!failed && !out_.Failed() && writer_.AnotherPass()) {
+        const bool failed = stream.Failed();
+        bool changed = false;
+        while (!failed && !changed && !out_.Failed() && writer_.AnotherPass()) {
             const auto again = open_(path);
             track::TrackStream next(again.get(), track::TrackStream::kBlockRecords, trailing_);
             if (next.Refusal() != nullptr || next.RecordCount() != stream.RecordCount() ||
@@ -207,8 +207,9 @@ private:
                 changed = true;
                 break;
             }
+            // A read that fails now means the file shrank since the first pass.
             Drain(next, firstRow);
-            failed = next.Failed();
+            changed = next.Failed();
         }
         changed = !writer_.EndFile(path) || changed;
         if (failed) {

@@ -190,8 +190,10 @@ public:
     }
 
     bool EndFile(track::TextView path) override {
-        if (pass_ == Pass::kPlaces) {
-            agreed_ = agreed_ && written_ == scan_.points;
+        // A pass cut short (a read failed, or the file changed) still closes
+        // what was opened: the document stays whole.
+        if (pass_ == Pass::kTimes || pass_ == Pass::kPlaces) {
+            agreed_ = agreed_ && pass_ == Pass::kPlaces && written_ == scan_.points;
             if (scan_.points == 1) {
                 out_.Put("</coordinates></Point>\n");
             } else if (IsTrack()) {
@@ -274,7 +276,7 @@ public:
 
     void BeginFile(const FileInfo& file) override {
         scan_ = FileScan{};
-        secondPass_ = false;
+        part_ = Part::kProperties;
         written_ = 0;
         agreed_ = true;
         std::string text = features_++ == 0 ? "\n" : ",\n";
@@ -287,7 +289,7 @@ public:
     }
 
     void Records(std::int32_t, std::span<const track::TrackRecord> records) override {
-        if (secondPass_) {
+        if (part_ == Part::kGeometry) {
             PutPlaces(records);
             return;
         }
@@ -315,30 +317,28 @@ public:
     }
 
     bool AnotherPass() override {
-        if (secondPass_) {
+        if (part_ != Part::kProperties) {
             return false;
         }
-        std::string text = "],\"firstTime\":";
-        AppendTime(text, scan_.first);
-        text += ",\"lastTime\":";
-        AppendTime(text, scan_.last);
-        text += "},\"geometry\":";
-        if (scan_.points == 0) {
-            text += "null}";
-            out_.Put(text);
-            return false;
-        }
-        text += scan_.points == 1 ? "{\"type\":\"Point\",\"coordinates\":" : "{\"type\":\"LineString\",\"coordinates\":[";
-        out_.Put(text);
-        secondPass_ = true;
-        return true;
+        CloseProperties();
+        return part_ == Part::kGeometry;
     }
 
     bool EndFile(track::TextView path) override {
-        if (secondPass_) {
-            out_.Put(scan_.points == 1 ? "}}" : "]}}");
+        // A pass cut short (a read failed, or the file changed) still closes
+        // what was opened: the document stays valid JSON.
+        if (part_ == Part::kProperties) {
+            CloseProperties();
+        }
+        if (part_ == Part::kGeometry) {
+            if (scan_.points == 1) {
+                out_.Put(written_ == 0 ? "null}}" : "}}");
+            } else {
+                out_.Put("]}}");
+            }
             agreed_ = agreed_ && written_ == scan_.points;
         }
+        part_ = Part::kDone;
         WritePointNotes(path, scan_.leftOut, scan_.points - scan_.timed);
         return agreed_;
     }
@@ -346,6 +346,27 @@ public:
     void End() override { out_.Put("\n]}\n"); }
 
 private:
+    enum class Part { kProperties, kGeometry, kDone };
+
+    // Ends the properties and starts the geometry, which the count of places
+    // decides; with no place the feature is complete.
+    void CloseProperties() {
+        std::string text = "],\"firstTime\":";
+        AppendTime(text, scan_.first);
+        text += ",\"lastTime\":";
+        AppendTime(text, scan_.last);
+        text += "},\"geometry\":";
+        if (scan_.points == 0) {
+            text += "null}";
+            part_ = Part::kDone;
+        } else {
+            text += scan_.points == 1 ? "{\"type\":\"Point\",\"coordinates\":"
+                                      : "{\"type\":\"LineString\",\"coordinates\":[";
+            part_ = Part::kGeometry;
+        }
+        out_.Put(text);
+    }
+
     void AppendTime(std::string& into, const TimeText& time) {
         if (time.size == 0) {
             into += "null";
@@ -366,7 +387,7 @@ private:
     OutputBuffer& out_;
     XmlTimes times_;
     FileScan scan_;
-    bool secondPass_ = false;
+    Part part_ = Part::kProperties;
     std::uint64_t written_ = 0;
     std::uint64_t features_ = 0;
     bool agreed_ = true;

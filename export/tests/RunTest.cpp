@@ -223,6 +223,49 @@ TEST(Export, AFileThatChangesBetweenPassesIsAFailure) {
     }
 }
 
+// A read that fails in the first pass or a later one: the document is still
+// whole (every element and bracket closed), the next file is written, and the
+// failure is reported.
+TEST(Export, AReadThatFailsInAnyPassLeavesAWholeDocument) {
+    const auto big = BytesOf(PlacedRecords(40000));
+    auto shrunk = big;
+    shrunk.resize(20000 * track::kRecordSize + 50);
+    const auto small = BytesOf(PlacedRecords(3));
+    const auto occurrences = [](const std::string& text, const std::string& part) {
+        return Split(text, part).size() - 1;
+    };
+    for (const int failingOpen : {1, 2}) {
+        for (const track::Char* format : {TRACK_TEXT("kml"), TRACK_TEXT("geojson")}) {
+            SCOPED_TRACE(testing::Message() << ToUtf8(format) << ", failing at opening " << failingOpen);
+            int opened = 0;
+            const Result result = RunExport(
+                {TRACK_TEXT("-f"), format, TRACK_TEXT("2-b.dat"), TRACK_TEXT("3-c.dat")},
+                [&](const Text& path) -> std::unique_ptr<track::ByteSource> {
+                    if (path == TRACK_TEXT("3-c.dat")) return std::make_unique<ShrinkingFile>(small, small.size());
+                    const bool fail = ++opened >= failingOpen;
+                    return std::make_unique<ShrinkingFile>(fail ? shrunk : big, big.size());
+                });
+            EXPECT_EQ(result.status, kExitFailure);
+            EXPECT_EQ(result.errors, failingOpen == 1
+                                         ? "2-b.dat: reading failed part way: 20000 of 40000 rows written\n"
+                                         : "2-b.dat: the file changed while it was read: its output is not to be "
+                                           "trusted\n");
+            const std::string& out = result.output;
+            if (*format == 'k') {
+                EXPECT_EQ(occurrences(out, "<Placemark>"), 2u);
+                EXPECT_EQ(occurrences(out, "</Placemark>"), 2u);
+                EXPECT_EQ(occurrences(out, "<gx:Track>"), occurrences(out, "</gx:Track>"));
+                EXPECT_EQ(out.substr(out.size() - 7), "</kml>\n");
+            } else {
+                EXPECT_EQ(occurrences(out, "{"), occurrences(out, "}"));
+                EXPECT_EQ(occurrences(out, "["), occurrences(out, "]"));
+                EXPECT_EQ(occurrences(out, "\"type\":\"Feature\""), 2u);
+                EXPECT_EQ(out.substr(out.size() - 3), "]}\n");
+            }
+        }
+    }
+}
+
 // The formats that read a file more than once read each record of a large
 // file (several blocks) once per pass, in order: the times and the places of
 // the output are those of the records.
