@@ -76,5 +76,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (stream.Failed() || (whole && offset != size)) std::abort();
+
+    // Leaving trailing bytes out: every whole record, in order, and the rest
+    // counted; refused only when there is no whole record.
+    Source third(data + 1, size - 1);
+    third.piece = source.piece;
+    track::TrackStream salvaged(&third, data[0] % 3 + 1, track::TrackStream::Trailing::kLeaveOut);
+    const std::size_t records = (size - 1) / track::kRecordSize;
+    if ((salvaged.Refusal() == nullptr) != (records != 0)) std::abort();
+    if (records != 0 && salvaged.TrailingBytes() != (size - 1) % track::kRecordSize) std::abort();
+    offset = 1;
+    for (auto block = salvaged.Next(); !block.empty(); block = salvaged.Next()) {
+        for (const auto& record : block) {
+            if (std::memcmp(record.bytes.data(), data + offset, track::kRecordSize) != 0) std::abort();
+            offset += track::kRecordSize;
+        }
+    }
+    if (salvaged.Failed() || offset != 1 + records * track::kRecordSize) std::abort();
     return 0;
 }
