@@ -297,12 +297,14 @@ def group_gpx_schema(program, work, check, options):
     if not program.windows:  # bytes that are not UTF-8, and a control character
         paths.append(program.path(write(work, b"\xff\x01\xc3(<&>-4.dat".decode("utf-8", "surrogateescape"),
                                         WORKED)))
-    _, out, _ = program.run("-f", "gpx", *paths)
-    gpx = os.path.join(work, "out.gpx")
-    with open(gpx, "wb") as f:
-        f.write(out)
-    done = subprocess.run(["xmllint", "--noout", "--schema", options.xsd, gpx], capture_output=True, text=True)
-    check.equal("xmllint --schema", (done.returncode, done.stderr.strip()), (0, f"{gpx} validates"))
+    for zone in ([], ["--utc-offset=+08:00"]):  # times as recorded, and in UTC
+        _, out, _ = program.run("-f", "gpx", *zone, *paths)
+        gpx = os.path.join(work, "out.gpx")
+        with open(gpx, "wb") as f:
+            f.write(out)
+        done = subprocess.run(["xmllint", "--noout", "--schema", options.xsd, gpx], capture_output=True, text=True)
+        check.equal(f"xmllint --schema {zone}", (done.returncode, done.stderr.strip()), (0, f"{gpx} validates"))
+    check.true("UTC times are in it", b"<time>2019-12-25T00:30:05Z</time>" in out)
     names = [name for name, _ in read_tracks(check, out)]
     expected = ["A&B'C", "1", "车辆"] + ([] if program.windows else ["\ufffd\ufffd\ufffd(<&>"])
     check.equal("track names", names, expected)
