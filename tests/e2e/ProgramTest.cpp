@@ -106,8 +106,9 @@ std::vector<std::wstring> ChildTexts(HWND dialog) {
     return texts;
 }
 
-// Dismisses the message box that must be showing and returns its caption and text.
-std::pair<std::wstring, std::wstring> TakeMessage(const Program& program) {
+// Dismisses the message box that must be showing and returns its caption and
+// text; then, unless told not to, waits until the program is idle again.
+std::pair<std::wstring, std::wstring> TakeMessage(const Program& program, bool settle = true) {
     HWND box = program.WaitForMessageBox();
     if (box == nullptr) return {L"<no message box>", L""};
     std::pair<std::wstring, std::wstring> seen{WindowText(box), WindowText(GetDlgItem(box, 0xFFFF))};
@@ -116,7 +117,7 @@ std::pair<std::wstring, std::wstring> TakeMessage(const Program& program) {
     EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
     PressButton(box, IDOK);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
-    program.Settle();
+    if (settle) program.Settle();
     return seen;
 }
 
@@ -323,6 +324,55 @@ TEST(Program, DroppedFilesThatAreNotTrackFilesAreLeftOut) {
     program.Settle();
     EXPECT_EQ(Rows(program), ExpectedRows(good, 2, 0, 0));
     EXPECT_TRUE(program.OtherWindows().empty());
+}
+
+// The cursor that the system shows: under Wine, that of the thread in front,
+// the program's. Its handles are the program's own: they are compared with
+// the cursor it shows when idle, not with this process's wait cursor.
+HCURSOR ShownCursor() {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) ? info.hCursor : nullptr;
+}
+
+// Polls, without sending the busy program anything, until the shown cursor
+// is `wanted` (or is not, with `is` false).
+bool WaitForCursor(HCURSOR wanted, bool is = true) {
+    return WaitUntil([&] { return (ShownCursor() == wanted) == is; }, 30s);
+}
+
+TEST(Program, CursorWaitsWhileRowsGoInAndIsTheArrowForEveryMessage) {
+    Folder folder;
+    const auto big = folder.Write(L"12345-big.dat", 40000);
+    const auto broken = folder.Write(L"broken-1.dat", 1, 0, 5);
+    const auto empty = folder.Write(L"empty-1.dat", 0);
+    Program program(g_exe);
+    program.PointAtList();
+    ASSERT_TRUE(WaitUntil([] { return ShownCursor() != nullptr; }));
+    const HCURSOR arrow = ShownCursor();
+
+    // A drop: a message first, then a long load, then a message again.
+    program.Drop({broken, big, empty});
+    ASSERT_NE(program.WaitForMessageBox(), nullptr);
+    EXPECT_TRUE(WaitForCursor(arrow)) << "the user answers the message with the arrow";
+    EXPECT_EQ(TakeMessage(program, false).second, kSize);
+    ASSERT_TRUE(WaitForCursor(arrow, false)) << "no wait cursor while the rows go in";
+    const HCURSOR wait = ShownCursor();
+    ASSERT_NE(program.WaitForMessageBox(60s), nullptr);
+    EXPECT_EQ(program.List().Count(), 40000);
+    EXPECT_TRUE(WaitForCursor(arrow));
+    EXPECT_EQ(TakeMessage(program).second, kReadFailure);
+    EXPECT_TRUE(WaitForCursor(arrow)) << "the arrow is back once the load is over";
+
+    // The open command.
+    HWND dialog = program.ClickOpen();
+    ASSERT_NE(dialog, nullptr);
+    program.ChooseFiles(dialog, {big});
+    EXPECT_TRUE(WaitForCursor(wait));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    program.Settle();
+    EXPECT_EQ(program.List().Count(), 80000);
+    EXPECT_NE(ShownCursor(), wait) << "the wait cursor is gone once the last row is in";
 }
 
 TEST(Program, RefusedFilesShowTheirMessageAndAddNoRow) {

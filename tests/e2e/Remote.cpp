@@ -275,6 +275,14 @@ void Program::FocusList() const {
     Settle();
 }
 
+void Program::PointAtList() const {
+    SetForegroundWindow(main_);
+    RECT list{};
+    GetWindowRect(Item(1002), &list);
+    SetCursorPos((list.left + list.right) / 2, (list.top + list.bottom) / 2);
+    Settle();
+}
+
 bool Program::WaitForExit(std::chrono::milliseconds timeout) const {
     return WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }

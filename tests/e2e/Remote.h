@@ -83,6 +83,8 @@ public:
     // Gives the list the keyboard focus and brings the window to the front,
     // so that typed keys reach the list.
     void FocusList() const;
+    // Brings the window to the front and puts the mouse pointer on the list.
+    void PointAtList() const;
 
     bool WaitForExit(std::chrono::milliseconds timeout = 15s) const;
     bool Running() const;
