@@ -123,6 +123,7 @@ int Copy(const char* exe, const char* file, int count) {
     e2e::Program program(WindowsPath(exe));
     program.Open({WindowsPath(file)});
     program.FocusList();
+    const auto selecting = e2e::Clock::now();
     e2e::TypeCtrlKey('A');
     const e2e::RemoteList list = program.List();
     if (!e2e::WaitUntil([&] { return list.SelectedCount() == count; }, std::chrono::minutes(1))) {
@@ -130,6 +131,7 @@ int Copy(const char* exe, const char* file, int count) {
         return 1;
     }
     program.Settle();
+    std::fprintf(stderr, "Ctrl+A: %.1f ms\n", Milliseconds(selecting));
     const DWORD sequence = GetClipboardSequenceNumber();
     const auto start = e2e::Clock::now();
     e2e::TypeCtrlKey('C');

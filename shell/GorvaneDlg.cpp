@@ -176,6 +176,8 @@ void CGorvaneDlg::OnLvnKeydownRecordList(const NMLVKEYDOWN& key) {
         return;
     }
     if (key.wVKey == 'A') {
+        const win::WaitCursor wait;
+        const win::RedrawSuspended quiet(m_list.Handle());
         m_list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
     } else if (key.wVKey == 'C') {
         CopySelectedRows();

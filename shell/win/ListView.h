@@ -5,8 +5,8 @@
 
 #include <commctrl.h>
 
-#include <cstddef>
 #include <iterator>
+#include <string>
 
 namespace win {
 
@@ -76,8 +76,7 @@ public:
 
         // Appends the text of one cell to `out`; texts longer than `kLongest`
         // characters are cut there.
-        template <typename String>
-        void AppendText(int index, int subItem, String& out) const {
+        void AppendText(int index, int subItem, std::wstring& out) const {
             wchar_t text[kLongest + 1];
             LVITEMW item{};
             item.iSubItem = subItem;
