@@ -73,33 +73,30 @@ int Bare(int count) {
     return 0;
 }
 
-int Gorvane(const char* exe, const char* file, int count) {
-    const auto windows = [](std::string path) {
-        if (!path.empty() && path.front() == '/') path = "Z:" + path;
-        return std::filesystem::absolute(std::filesystem::path(path)).make_preferred();
-    };
-    e2e::Program program(windows(exe));
-    HWND dialog = program.ClickOpen();
-    if (dialog == nullptr) return 1;
-    const auto start = e2e::Clock::now();
-    program.ChooseFiles(dialog, {windows(file)});
-    e2e::WaitUntil([&] { return !IsWindow(dialog); });
-    program.Settle();
-    const double elapsed = Milliseconds(start);
-    const int rows = program.List().Count();
-    if (rows != count) {
+// Checks that the program lists `count` rows, prints the time and closes the program.
+int Report(const e2e::Program& program, double elapsed, int count) {
+    if (const int rows = program.List().Count(); rows != count) {
         std::fprintf(stderr, "list_bench: %d rows, expected %d\n", rows, count);
         return 1;
     }
-    std::printf("%.1f\n", elapsed);
-    e2e::PressButton(program.Main(), IDOK);
-    program.WaitForExit();
-    return 0;
+    return Report(program, elapsed, count);
 }
 
 std::filesystem::path WindowsPath(std::string path) {
+    // Under Wine a Unix path names the same file on drive Z:.
     if (!path.empty() && path.front() == '/') path = "Z:" + path;
     return std::filesystem::absolute(std::filesystem::path(path)).make_preferred();
+}
+
+int Gorvane(const char* exe, const char* file, int count) {
+    e2e::Program program(WindowsPath(exe));
+    HWND dialog = program.ClickOpen();
+    if (dialog == nullptr) return 1;
+    const auto start = e2e::Clock::now();
+    program.ChooseFiles(dialog, {WindowsPath(file)});
+    e2e::WaitUntil([&] { return !IsWindow(dialog); });
+    program.Settle();
+    return Report(program, Milliseconds(start), count);
 }
 
 int Drop(const char* exe, const char* file, int count) {
@@ -108,15 +105,7 @@ int Drop(const char* exe, const char* file, int count) {
     program.Drop({WindowsPath(file)});
     e2e::WaitUntil([&] { return program.List().Count() == count; }, std::chrono::minutes(5));
     program.Settle();
-    const double elapsed = Milliseconds(start);
-    if (const int rows = program.List().Count(); rows != count) {
-        std::fprintf(stderr, "list_bench: %d rows, expected %d\n", rows, count);
-        return 1;
-    }
-    std::printf("%.1f\n", elapsed);
-    e2e::PressButton(program.Main(), IDOK);
-    program.WaitForExit();
-    return 0;
+    return Report(program, Milliseconds(start), count);
 }
 
 int Copy(const char* exe, const char* file, int count) {
@@ -144,10 +133,7 @@ int Copy(const char* exe, const char* file, int count) {
         std::fprintf(stderr, "list_bench: %lld lines copied, expected %d\n", static_cast<long long>(lines), count + 1);
         return 1;
     }
-    std::printf("%.1f\n", elapsed);
-    e2e::PressButton(program.Main(), IDOK);
-    program.WaitForExit();
-    return 0;
+    return Report(program, elapsed, count);
 }
 
 }  // namespace
