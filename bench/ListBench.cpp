@@ -79,7 +79,10 @@ int Report(const e2e::Program& program, double elapsed, int count) {
         std::fprintf(stderr, "list_bench: %d rows, expected %d\n", rows, count);
         return 1;
     }
-    return Report(program, elapsed, count);
+    std::printf("%.1f\n", elapsed);
+    e2e::PressButton(program.Main(), IDOK);
+    program.WaitForExit();
+    return 0;
 }
 
 std::filesystem::path WindowsPath(std::string path) {

@@ -248,11 +248,14 @@ void Program::Open(const std::vector<std::filesystem::path>& files) const {
 }
 
 void Program::Drop(const std::vector<std::filesystem::path>& paths) const {
-    // DROPFILES, then each path with its null, then a final null. The drop
-    // handle is the block's address: fixed global memory is its own handle,
-    // and Wine takes a block of the program's as one. The program frees it
-    // when it ends the drop (DragFinish); this one is the system's to free,
-    // so the program's free fails harmlessly and the block stays (a page per drop).
+    // DROPFILES, then each path with its null, then a final null, written
+    // into a block of the program's memory. A drop handle is global memory,
+    // and fixed global memory is its own address, so the block's address
+    // serves as the handle: Wine's GlobalLock takes it as such. When the
+    // program ends the drop (DragFinish), freeing the block as global memory
+    // fails harmlessly, since VirtualAllocEx made it; it stays, a page a drop.
+    // This leans on Wine's GlobalLock; the in-process test sends a drop
+    // handle made by GlobalAlloc, as Explorer's are.
     std::wstring names;
     for (const auto& path : paths) names += path.wstring() + L'\0';
     names += L'\0';
