@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Times a load in the real program under Wine, from the open-file dialog's OK
 # to the last row, for 1,000, 10,000 and 100,000 records, next to a bare list
-# control filled with the same rows. Each figure is the best of three runs, so
-# that other work on the machine weighs less. Prints a table in Markdown.
+# control filled with the same rows; then a drop of the 100,000-record file on
+# the window (to the last row) and a copy of all its rows (Ctrl+A, then Ctrl+C
+# until the clipboard holds the text). Each figure is the best of three runs,
+# so that other work on the machine weighs less. Prints tables in Markdown.
 #   bench/gorvane-bench.sh [build dir, default build/win64]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,3 +38,9 @@ for n in 1000 10000 100000; do
   b=$(bench bare "$n")
   echo "| $n | $g | $b | $(python3 -c "print(f'{$g / $b:.2f}')") |"
 done
+
+echo
+echo "| 100,000 rows | ms |"
+echo "|---|---:|"
+echo "| dropped on the window, to the last row | $(bench drop "$build/shell/Gorvane.exe" "$work/12345-100000.dat" 100000) |"
+echo "| copied: Ctrl+C to the text on the clipboard | $(bench copy "$build/shell/Gorvane.exe" "$work/12345-100000.dat" 100000) |"

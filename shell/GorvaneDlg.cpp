@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "AboutDlg.h"
+#include "DroppedFiles.h"
+#include "TableText.h"
 #include "track/TrackLoader.h"
 #include "track/TrackRow.h"
 #include "win/App.h"
+#include "win/Clipboard.h"
+#include "win/DropFiles.h"
 #include "win/FileDialog.h"
 #include "win/Window.h"
 
@@ -31,6 +35,20 @@ constexpr DWORD kListExtendedStyle = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT;
 
 constexpr win::FileType kTrackFileTypes[] = {{L"Image Files(*.dat)", L"*.dat"}};
 
+// Shown once when a drop holds no track file at all.
+constexpr const wchar_t* kNoTrackFileDroppedText = L"没有可打开的 .dat 文件";
+
+constexpr const wchar_t* const kHeadings[] = {
+    kColumns[0].heading, kColumns[1].heading, kColumns[2].heading, kColumns[3].heading, kColumns[4].heading,
+    kColumns[5].heading, kColumns[6].heading, kColumns[7].heading, kColumns[8].heading,
+};
+
+// Whether a key went down with Ctrl held (and Alt not: Ctrl+Alt is AltGr on
+// many keyboards, which types characters).
+bool WithCtrlOnly() noexcept {
+    return ::GetKeyState(VK_CONTROL) < 0 && ::GetKeyState(VK_MENU) >= 0;
+}
+
 }  // namespace
 
 CGorvaneDlg::CGorvaneDlg(HWND parent) noexcept
@@ -42,6 +60,8 @@ const win::MessageMap& CGorvaneDlg::ClassMessageMap() noexcept {
         win::OnMessage<WM_PAINT, &CGorvaneDlg::OnPaint>(),
         win::OnMessage<WM_QUERYDRAGICON, &CGorvaneDlg::OnQueryDragIcon>(),
         win::OnCommand<BN_CLICKED, IDC_OPEN_BUTTON, &CGorvaneDlg::OnBnClickedOpen>(),
+        win::OnMessage<WM_DROPFILES, &CGorvaneDlg::OnDropFiles>(),
+        win::OnNotify<LVN_KEYDOWN, IDC_RECORD_LIST, &CGorvaneDlg::OnLvnKeydownRecordList>(),
     };
     static constexpr win::MessageMap map{&win::Dialog::ClassMessageMap, entries};
     return map;
@@ -67,6 +87,9 @@ BOOL CGorvaneDlg::OnInitDialog() {
     SetIcon(m_hIcon, false);
 
     InitListColumns();
+
+    // Files and folders dropped from Explorer load as if chosen in the open-file dialog.
+    ::DragAcceptFiles(Handle(), TRUE);
     return TRUE;
 }
 
@@ -111,9 +134,32 @@ void CGorvaneDlg::OnBnClickedOpen() {
         .types = kTrackFileTypes,
         .defaultExtension = L"dat",
     });
+    LoadFiles(paths);
+}
+
+void CGorvaneDlg::OnDropFiles(HDROP drop) {
+    const std::vector<std::wstring> dropped = win::TakeDroppedPaths(drop);
+    const std::vector<std::wstring> files = TrackFilesInDrop(dropped);
+    if (files.empty()) {
+        // One message for the whole drop, however many other things it held.
+        if (!dropped.empty()) {
+            AppMessageBox(kNoTrackFileDroppedText);
+        }
+        return;
+    }
+    LoadFiles(files);
+}
+
+void CGorvaneDlg::LoadFiles(const std::vector<std::wstring>& paths) {
     if (paths.empty()) {
         return;
     }
+    const win::WaitCursor wait;
+    struct Waiting {
+        const win::WaitCursor*& current;
+        ~Waiting() { current = nullptr; }
+    } waiting{m_waitCursor = &wait};
+
     // Drawing every row as it arrives would cost far more than the load
     // itself; the list is drawn once, when every file is in or a failure
     // ends the command.
@@ -123,6 +169,38 @@ void CGorvaneDlg::OnBnClickedOpen() {
             track::LoadTrackFile(path, *this);
         }
     }
+}
+
+void CGorvaneDlg::OnLvnKeydownRecordList(const NMLVKEYDOWN& key) {
+    if (!WithCtrlOnly()) {
+        return;
+    }
+    if (key.wVKey == 'A') {
+        const win::WaitCursor wait;
+        const win::RedrawSuspended quiet(m_list.Handle());
+        m_list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+    } else if (key.wVKey == 'C') {
+        CopySelectedRows();
+    }
+}
+
+void CGorvaneDlg::CopySelectedRows() {
+    std::vector<int> rows;
+    for (int row = m_list.GetNextSelectedItem(-1); row != -1; row = m_list.GetNextSelectedItem(row)) {
+        rows.push_back(row);
+    }
+    if (rows.empty()) {
+        return;  // nothing to copy: the clipboard keeps what it has
+    }
+    const win::WaitCursor wait;
+    const win::ListView::TextReader reader(m_list);
+    const std::wstring text = TableText(kHeadings, rows, [&reader](int row, int column, std::wstring& out) {
+        reader.AppendText(row, column, out);
+    });
+    // When another program holds the clipboard, the copy is simply not made:
+    // the table and the selection are as they were, and pressing the keys
+    // again tries again. No message, so a held-down key cannot pile them up.
+    win::SetClipboardText(Handle(), text);
 }
 
 std::int32_t CGorvaneDlg::GetRowCount() {
@@ -141,5 +219,7 @@ void CGorvaneDlg::AppendRow(const track::TrackRow& row) {
 }
 
 void CGorvaneDlg::ShowMessage(const track::Text& text) {
+    // The user answers the box with the ordinary cursor.
+    const win::WaitCursor::Pause pause(m_waitCursor);
     AppMessageBox(text.c_str());
 }

@@ -4,9 +4,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "resource.h"
 #include "track/RecordTable.h"
+#include "win/Cursor.h"
 #include "win/Dialog.h"
 #include "win/ListView.h"
 
@@ -35,7 +38,16 @@ private:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     void OnBnClickedOpen();
+    void OnDropFiles(HDROP drop);
+    void OnLvnKeydownRecordList(const NMLVKEYDOWN& key);
+
+    // Loads the files one after the other, with the wait cursor up and the
+    // list's drawing suspended until the last row is in.
+    void LoadFiles(const std::vector<std::wstring>& paths);
+    // Puts the selected rows on the clipboard, under the headings.
+    void CopySelectedRows();
 
     HICON m_hIcon;
     win::ListView m_list;
+    const win::WaitCursor* m_waitCursor = nullptr;  // while files load
 };

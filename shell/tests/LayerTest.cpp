@@ -1,11 +1,16 @@
 // The pure rules of the shell and its Win32 layer.
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AboutDlg.h"
+#include "DroppedFiles.h"
+#include "TableText.h"
 #include "win/App.h"
 #include "win/FileDialog.h"
 #include "win/Window.h"
@@ -89,6 +94,69 @@ TEST(OpenFileSelection, SplitsFolderAndNamesIntoFullPaths) {
     for (const Case& c : cases) {
         EXPECT_EQ(win::SplitOpenFileSelection(c.selection), c.paths) << "case with " << c.paths.size() << " paths";
     }
+}
+
+TEST(TableText, HeadingsThenOneLinePerRowWithTabsAndCrLf) {
+    const wchar_t* const headings[] = {L" ", L"devIDNO", L"Lat"};
+    const auto cell = [](int row, int column, std::wstring& out) {
+        out += column == 0 ? std::to_wstring(row) : column == 1 ? L"车辆" : L"";  // an empty last cell stays a cell
+    };
+    struct Case {
+        std::vector<int> rows;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {{}, L" \tdevIDNO\tLat\r\n"},
+        {{7}, L" \tdevIDNO\tLat\r\n7\t车辆\t\r\n"},
+        {{0, 2, 3}, L" \tdevIDNO\tLat\r\n0\t车辆\t\r\n2\t车辆\t\r\n3\t车辆\t\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TableText(headings, c.rows, cell), c.text) << c.rows.size() << " rows";
+    }
+}
+
+TEST(DroppedFiles, TrackFileNamesEndInDatInAnyCase) {
+    const struct {
+        const wchar_t* name;
+        bool track;
+    } cases[] = {
+        {L"C:\\trk\\12345-1.dat", true}, {L"a.DAT", true},        {L".dat", true},       {L"x.Dat", true},
+        {L"a.dat.txt", false},          {L"a.da", false},         {L"dat", false},       {L"", false},
+        {L"a.dat ", false},             {L"a_dat", false},        {L"C:\\trk.dat\\a", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsTrackFileName(c.name), c.track) << std::filesystem::path(c.name).string();
+    }
+}
+
+TEST(DroppedFiles, FilesInTheDropsOrderFoldersGiveTheirTrackFilesInNameOrder) {
+    namespace fs = std::filesystem;
+    std::random_device random;
+    const fs::path top = fs::temp_directory_path() / (L"gorvane drop " + std::to_wstring(random()));
+    const auto touch = [&](const std::wstring& name) {
+        fs::create_directories((top / name).parent_path());
+        std::ofstream(top / name) << "x";
+        return (top / name).wstring();
+    };
+    const std::wstring a = touch(L"a.dat");
+    const std::wstring text = touch(L"notes.txt");
+    touch(L"trips\\b-2.dat");
+    touch(L"trips\\B-1.DAT");
+    touch(L"trips\\a-9.dat");
+    touch(L"trips\\readme.txt");
+    touch(L"trips\\inner\\deeper.dat");  // folders inside a dropped folder are not entered
+    fs::create_directories(top / L"trips\\folder.dat");
+    fs::create_directories(top / L"empty");
+    const std::wstring trips = (top / L"trips").wstring();
+
+    EXPECT_EQ(TrackFilesInDrop({trips, text, a, (top / L"empty").wstring(), (top / L"missing.dat").wstring()}),
+              (std::vector<std::wstring>{trips + L"\\B-1.DAT", trips + L"\\a-9.dat", trips + L"\\b-2.dat", a,
+                                         (top / L"missing.dat").wstring()}));
+    EXPECT_EQ(TrackFilesInDrop({text}), std::vector<std::wstring>{});
+    EXPECT_EQ(TrackFilesInDrop({a, a}), (std::vector<std::wstring>{a, a}));
+
+    std::error_code ignored;
+    fs::remove_all(top, ignored);
 }
 
 }  // namespace

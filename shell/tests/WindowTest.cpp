@@ -10,8 +10,14 @@
 
 #include <commctrl.h>
 
+#include <shlobj.h>
+
 #include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -296,6 +302,126 @@ TEST(DialogBoundary, ExceptionIsReportedAndTheDialogStaysOpen) {
         EXPECT_NE(box, nullptr) << "no message box";
         EXPECT_TRUE(stayedOpen);  // and the cancel posted after the box ended it, not the failure
     }
+}
+
+// A drop as Explorer hands it over: DROPFILES in movable global memory, then
+// the wide paths, each with its null, and a final null.
+HDROP MakeDrop(const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const std::wstring& path : paths) {
+        names += path + L'\0';
+    }
+    names += L'\0';
+    const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* header = static_cast<DROPFILES*>(::GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    std::memcpy(header + 1, names.data(), names.size() * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+// Sees every message sent to a window of this thread before it arrives.
+class SentWatch {
+public:
+    using Callback = std::function<void(const CWPSTRUCT&)>;
+    explicit SentWatch(Callback callback) : m_callback(std::move(callback)) {
+        s_current = this;
+        m_hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &SentWatch::Hook, nullptr, ::GetCurrentThreadId());
+    }
+    SentWatch(const SentWatch&) = delete;
+    SentWatch& operator=(const SentWatch&) = delete;
+    ~SentWatch() {
+        ::UnhookWindowsHookEx(m_hook);
+        s_current = nullptr;
+    }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HC_ACTION && s_current != nullptr) {
+            s_current->m_callback(*reinterpret_cast<const CWPSTRUCT*>(lParam));
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    inline static SentWatch* s_current = nullptr;
+    Callback m_callback;
+    HHOOK m_hook = nullptr;
+};
+
+std::wstring ItemText(HWND list, int item, int subItem) {
+    std::array<wchar_t, 128> text{};
+    LVITEMW request{};
+    request.iSubItem = subItem;
+    request.pszText = text.data();
+    request.cchTextMax = static_cast<int>(text.size());
+    ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&request));
+    return text.data();
+}
+
+// The real drop handle of the system's kind, sent to the real window: files
+// and folders load in the drop's order, with the wait cursor while each row
+// goes in and the ordinary cursor for the message and after.
+TEST(MainWindow, DropLoadsWithTheWaitCursorAndAnswersMessagesWithTheArrow) {
+    ASSERT_TRUE(CommonControlsReady());
+    namespace fs = std::filesystem;
+    std::random_device random;
+    const fs::path top = fs::temp_directory_path() / (L"gorvane drop " + std::to_wstring(random()));
+    fs::create_directories(top / L"trips");
+    const auto write = [&](const std::wstring& name, std::size_t bytes) {
+        std::ofstream(top / name, std::ios::binary) << std::string(bytes, '\0');
+        return (top / name).wstring();
+    };
+    const std::wstring a = write(L"111-a.dat", 2 * 72);
+    write(L"trips\\222-b.dat", 72);
+    write(L"trips\\notes.txt", 72);
+    const std::wstring broken = write(L"333-broken.dat", 73);
+
+    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+    HWND main = nullptr;
+    HWND box = nullptr;
+    int inserts = 0;
+    int insertsWithoutWait = 0;
+    HCURSOR atMessage = nullptr;
+    std::vector<std::wstring> rows;  // number and device id of each row when the message shows
+    const SentWatch sent([&](const CWPSTRUCT& message) {
+        if (message.message == LVM_INSERTITEMW) {
+            ++inserts;
+            insertsWithoutWait += ::GetCursor() == wait ? 0 : 1;
+        }
+    });
+    const WindowWatch watch([&](UINT message, HWND window) {
+        if (message == WM_INITDIALOG && main == nullptr) {
+            main = window;
+            EXPECT_NE(::GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0) << "the window takes drops";
+            ::SetCursor(arrow);
+            ::PostMessageW(main, WM_DROPFILES,
+                           reinterpret_cast<WPARAM>(MakeDrop({(top / L"trips").wstring(), a, broken})), 0);
+        } else if (message == WM_INITDIALOG && box == nullptr) {
+            box = window;
+            atMessage = ::GetCursor();
+            const HWND list = ::GetDlgItem(main, IDC_RECORD_LIST);
+            for (int item = 0, count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); item < count;
+                 ++item) {
+                rows.push_back(ItemText(list, item, 0) + L" " + ItemText(list, item, 1));
+            }
+            PostCommand(box, IDOK);
+        } else if (message == WM_NCDESTROY && window == box) {
+            PostCommand(main, IDCANCEL);  // handled once the drop is over
+        }
+    });
+    ASSERT_TRUE(watch.Hooked());
+    CGorvaneDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"0 222", L"1 111", L"2 111"}));
+    EXPECT_EQ(inserts, 3);
+    EXPECT_EQ(insertsWithoutWait, 0);
+    EXPECT_EQ(atMessage, arrow);
+    EXPECT_EQ(::GetCursor(), arrow) << "the cursor from before the drop is back";
+    std::error_code ignored;
+    fs::remove_all(top, ignored);
 }
 
 }  // namespace

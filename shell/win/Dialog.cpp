@@ -29,9 +29,18 @@ bool ReturnsResultDirectly(UINT message) noexcept {
     }
 }
 
-bool Matches(const MessageEntry& entry, UINT message, WPARAM wParam) noexcept {
-    return entry.message == message &&
-           (!entry.fromControl || (HIWORD(wParam) == entry.code && LOWORD(wParam) == entry.id));
+bool Matches(const MessageEntry& entry, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (entry.message != message) {
+        return false;
+    }
+    if (!entry.fromControl) {
+        return true;
+    }
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        return header != nullptr && header->code == entry.code && header->idFrom == entry.id;
+    }
+    return HIWORD(wParam) == entry.code && LOWORD(wParam) == entry.id;
 }
 
 }  // namespace
@@ -105,7 +114,7 @@ INT_PTR Dialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     for (const MessageMap* map = &GetMessageMap(); map != nullptr; map = map->base ? &map->base() : nullptr) {
         for (const MessageEntry& entry : map->entries) {
-            if (Matches(entry, message, wParam)) {
+            if (Matches(entry, message, wParam, lParam)) {
                 return Dispatch(entry, message, wParam, lParam);
             }
         }

@@ -11,12 +11,15 @@
 //         static constexpr win::MessageEntry entries[] = {
 //             win::OnMessage<WM_PAINT, &CMyDlg::OnPaint>(),
 //             win::OnCommand<BN_CLICKED, IDC_GO, &CMyDlg::OnBnClickedGo>(),
+//             win::OnNotify<LVN_KEYDOWN, IDC_ITEMS, &CMyDlg::OnLvnKeydownItems>(),
 //         };
 //         static constexpr win::MessageMap map{&win::Dialog::ClassMessageMap, entries};
 //         return map;
 //     }
 
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <span>
 #include <type_traits>
@@ -30,9 +33,9 @@ class Dialog;
 // One message that a class handles, and the call that hands it to the handler.
 struct MessageEntry {
     UINT message;
-    bool fromControl;  // a WM_COMMAND from control `id` with notification `code` only
-    WORD code;
-    WORD id;
+    bool fromControl;  // a WM_COMMAND or WM_NOTIFY from control `id` with notification `code` only
+    UINT code;
+    UINT id;
     LRESULT (*call)(Dialog& dialog, WPARAM wParam, LPARAM lParam);
 };
 
@@ -72,6 +75,15 @@ struct MessageCracker<WM_QUERYDRAGICON> {
     }
 };
 
+template <>
+struct MessageCracker<WM_DROPFILES> {
+    template <typename T>
+    static LRESULT Call(T& window, void (T::*handler)(HDROP drop), WPARAM wParam, LPARAM) {
+        (window.*handler)(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    }
+};
+
 namespace detail {
 template <typename MemberPointer>
 struct MemberClass;
@@ -81,6 +93,12 @@ struct MemberClass<Member Class::*> {
 };
 template <auto Handler>
 using HandlerClass = typename MemberClass<decltype(Handler)>::Type;
+
+template <typename T, typename Header>
+void CallNotifyHandler(T& window, void (T::*handler)(const Header&), LPARAM lParam) {
+    static_assert(std::is_standard_layout_v<Header>, "a notification's structure");
+    (window.*handler)(*reinterpret_cast<const Header*>(lParam));
+}
 }  // namespace detail
 
 // The entry for a message, handled by the member function `Handler`.
@@ -102,6 +120,19 @@ constexpr MessageEntry OnCommand() noexcept {
     static_assert(std::is_invocable_r_v<void, decltype(Handler), T&>, "a command handler takes nothing");
     return {WM_COMMAND, true, Code, Id, [](Dialog& dialog, WPARAM, LPARAM) -> LRESULT {
                 (static_cast<T&>(dialog).*Handler)();
+                return 0;
+            }};
+}
+
+// The entry for notification `Code` of control `Id` (WM_NOTIFY), handled by
+// `void Handler(const Header&)`, where Header is the notification's structure
+// (NMHDR or one that begins with it). The notification's result is 0.
+template <UINT Code, UINT Id, auto Handler>
+constexpr MessageEntry OnNotify() noexcept {
+    using T = detail::HandlerClass<Handler>;
+    static_assert(std::is_base_of_v<Dialog, T>, "the handler must belong to a dialog class");
+    return {WM_NOTIFY, true, Code, Id, [](Dialog& dialog, WPARAM, LPARAM lParam) -> LRESULT {
+                detail::CallNotifyHandler(static_cast<T&>(dialog), Handler, lParam);
                 return 0;
             }};
 }

@@ -5,6 +5,9 @@
 
 #include <commctrl.h>
 
+#include <iterator>
+#include <string>
+
 namespace win {
 
 class ListView {
@@ -43,12 +46,55 @@ public:
         return static_cast<int>(Send(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     }
 
+    // The next selected item after `index` (-1: from the start); -1 when there is none.
+    int GetNextSelectedItem(int index) const noexcept {
+        return static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED));
+    }
+
+    // Sets the states chosen by `mask` of item `index`, or of every item with -1.
+    bool SetItemState(int index, UINT state, UINT mask) const noexcept {
+        LVITEMW item{};
+        item.state = state;
+        item.stateMask = mask;
+        return Send(LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) != 0;
+    }
+
     bool SetItemText(int index, int subItem, const wchar_t* text) const noexcept {
         LVITEMW item{};
         item.iSubItem = subItem;
         item.pszText = const_cast<wchar_t*>(text);
         return Send(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) != 0;
     }
+
+    // Reads many texts in a row: one call of the control's window procedure
+    // each, without a message's round trip through the system (under Wine a
+    // third of the cost). For the list's own thread only.
+    class TextReader {
+    public:
+        explicit TextReader(const ListView& list) noexcept
+            : m_hwnd(list.m_hwnd), m_proc(reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(m_hwnd, GWLP_WNDPROC))) {}
+
+        // Appends the text of one cell to `out`; texts longer than `kLongest`
+        // characters are cut there.
+        void AppendText(int index, int subItem, std::wstring& out) const {
+            wchar_t text[kLongest + 1];
+            LVITEMW item{};
+            item.iSubItem = subItem;
+            item.pszText = text;
+            item.cchTextMax = static_cast<int>(std::size(text));
+            const LRESULT length = ::CallWindowProcW(m_proc, m_hwnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(index),
+                                                     reinterpret_cast<LPARAM>(&item));
+            if (length > 0) {
+                out.append(item.pszText, static_cast<std::size_t>(length));
+            }
+        }
+
+        static constexpr int kLongest = 1023;
+
+    private:
+        HWND m_hwnd;
+        WNDPROC m_proc;
+    };
 
 private:
     LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) const noexcept {

@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <fstream>
+#include <tuple>
 #include <random>
 
 #include "Remote.h"
@@ -52,6 +53,12 @@ public:
     ~Folder() {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+    // A folder inside this one.
+    fs::path Sub(const std::wstring& name) {
+        fs::create_directories(path_ / name);
+        return path_ / name;
     }
     // A file of `count` records, numbered from `first`, plus `extra` bytes.
     fs::path Write(const std::wstring& name, std::uint32_t count, std::uint32_t first = 0, std::size_t extra = 0) {
@@ -99,8 +106,9 @@ std::vector<std::wstring> ChildTexts(HWND dialog) {
     return texts;
 }
 
-// Dismisses the message box that must be showing and returns its caption and text.
-std::pair<std::wstring, std::wstring> TakeMessage(const Program& program) {
+// Dismisses the message box that must be showing and returns its caption and
+// text; then, unless told not to, waits until the program is idle again.
+std::pair<std::wstring, std::wstring> TakeMessage(const Program& program, bool settle = true) {
     HWND box = program.WaitForMessageBox();
     if (box == nullptr) return {L"<no message box>", L""};
     std::pair<std::wstring, std::wstring> seen{WindowText(box), WindowText(GetDlgItem(box, 0xFFFF))};
@@ -109,7 +117,7 @@ std::pair<std::wstring, std::wstring> TakeMessage(const Program& program) {
     EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
     PressButton(box, IDOK);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
-    program.Settle();
+    if (settle) program.Settle();
     return seen;
 }
 
@@ -178,6 +186,193 @@ TEST(Program, LoadsEveryFileSelectedAtOnceInTheDialogsOrder) {
     program.Open({b, a, c});
     EXPECT_EQ(Rows(program),
               Join(Join(ExpectedRows(b, 1, 20, 0), ExpectedRows(a, 2, 0, 1)), ExpectedRows(c, 3, 40, 3)));
+}
+
+const std::wstring kHeadingLine = L" \tdevIDNO\tdatetime\tLat\tLng\tSpeed\tMileage\tFuel\tParkingTime\r\n";
+
+// The clipboard text of these rows under the headings.
+std::wstring CopiedText(const std::vector<Strings>& rows) {
+    std::wstring text = kHeadingLine;
+    for (const Strings& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) text += row[i] + (i + 1 < row.size() ? L"\t" : L"\r\n");
+    }
+    return text;
+}
+
+std::vector<Strings> Slice(const std::vector<Strings>& rows, std::size_t first, std::size_t last) {
+    return std::vector<Strings>(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                                rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+}
+
+// Waits until the clipboard's text is no longer `old`, and returns it.
+std::wstring NewClipboardText(const std::wstring& old) {
+    std::wstring text = old;
+    WaitUntil([&] { return (text = ClipboardText()) != old; });
+    return text;
+}
+
+// Keys typed into the program through the system's input: Ctrl+A, Ctrl+C.
+// The program takes them in order, so once Ctrl+A has selected every row, an
+// earlier Ctrl+C has been handled.
+TEST(Program, CopiesTheSelectedRowsWithCtrlC) {
+    Folder folder;
+    const auto first = folder.Write(L"12345-20191201.dat", 5);
+    const auto second = folder.Write(L"车辆-粤B0001-2019.dat", 3, 10);
+    const auto all = Join(ExpectedRows(first, 5, 0, 0), ExpectedRows(second, 3, 10, 5));
+    Program program(g_exe);
+    program.Open({first});
+    program.Open({second});
+    ASSERT_EQ(Rows(program), all);
+    const RemoteList list = program.List();
+    program.FocusList();
+
+    // Nothing selected: the clipboard keeps what it had.
+    SetClipboardText(L"earlier text");
+    TypeCtrlKey('C');
+    TypeCtrlKey('A');
+    ASSERT_TRUE(WaitUntil([&] { return list.SelectedCount() == 8; })) << "Ctrl+A selects every row";
+    EXPECT_EQ(ClipboardText(), L"earlier text");
+
+    // Every row.
+    TypeCtrlKey('C');
+    EXPECT_EQ(NewClipboardText(L"earlier text"), CopiedText(all));
+
+    // A range, in table order.
+    list.Select(-1, -1, false);
+    list.Select(2, 6);
+    TypeCtrlKey('C');
+    EXPECT_EQ(NewClipboardText(CopiedText(all)), CopiedText(Slice(all, 2, 6)));
+    EXPECT_TRUE(program.OtherWindows().empty()) << "copying shows nothing";
+    EXPECT_EQ(Rows(program), all) << "copying changes no row";
+}
+
+TEST(Program, CopiesNothingAndSaysNothingWhileTheClipboardIsHeld) {
+    Folder folder;
+    const auto file = folder.Write(L"12345-1.dat", 4);
+    const auto rows = ExpectedRows(file, 4, 0, 0);
+    Program program(g_exe);
+    program.Open({file});
+    const RemoteList list = program.List();
+    program.FocusList();
+    SetClipboardText(L"earlier text");
+    list.Select(0, 1);
+    ASSERT_TRUE(WaitUntil([] { return OpenClipboard(nullptr) != FALSE; }));
+    for (int i = 0; i < 5; ++i) TypeCtrlKey('C');  // as a held-down key repeats
+    TypeCtrlKey('A');
+    const bool handled = WaitUntil([&] { return list.SelectedCount() == 4; });
+    program.Settle();
+    CloseClipboard();
+    ASSERT_TRUE(handled);
+    EXPECT_TRUE(program.OtherWindows().empty()) << "no message";
+    EXPECT_EQ(ClipboardText(), L"earlier text");
+    EXPECT_EQ(Rows(program), rows);
+
+    // Once the clipboard is free, the keys work again.
+    TypeCtrlKey('C');
+    EXPECT_EQ(NewClipboardText(L"earlier text"), CopiedText(rows));
+}
+
+// Files and folders dropped on the window load as if chosen together in the
+// open-file dialog, in the drop's order; a folder gives its *.dat files in
+// name order; whatever is not a track file is left out.
+TEST(Program, DroppedFilesAndFoldersLoadInTheDropsOrder) {
+    Folder folder;
+    const auto a = folder.Write(L"111-a.dat", 2, 0);
+    const auto c = folder.Write(L"333-c.dat", 3, 40);
+    const auto trips = folder.Sub(L"trips");
+    const auto b = folder.Write(L"trips\\222-b.dat", 1, 20);
+    const auto d = folder.Write(L"trips\\111-d.DAT", 2, 30);
+    folder.Write(L"trips\\notes.txt", 1);
+    folder.Sub(L"trips\\inner");
+    folder.Write(L"trips\\inner\\999-deeper.dat", 1);
+    Program program(g_exe);
+    program.Open({a});  // rows go on counting after a load from the dialog
+
+    program.Drop({c, trips, a});
+    const auto expected = Join(Join(Join(ExpectedRows(a, 2, 0, 0), ExpectedRows(c, 3, 40, 2)),
+                                    Join(ExpectedRows(d, 2, 30, 5), ExpectedRows(b, 1, 20, 7))),
+                               ExpectedRows(a, 2, 0, 8));
+    ASSERT_TRUE(WaitUntil([&] { return program.List().Count() >= 10; }));
+    program.Settle();
+    EXPECT_EQ(Rows(program), expected);
+    EXPECT_TRUE(program.OtherWindows().empty());
+}
+
+TEST(Program, DroppedFilesThatAreNotTrackFilesAreLeftOut) {
+    Folder folder;
+    const auto good = folder.Write(L"12345-1.dat", 2);
+    const auto broken = folder.Write(L"broken-1.dat", 1, 0, 5);
+    const auto text = folder.Write(L"notes.txt", 1);
+    const auto picture = folder.Write(L"photo.jpg", 3);
+    const auto empty = folder.Sub(L"nothing here");
+    Program program(g_exe);
+
+    // Only things that are no track file: one message for the whole drop.
+    program.Drop({text, picture, empty});
+    auto [caption, message] = TakeMessage(program);
+    EXPECT_EQ(caption, L"Gorvane");
+    EXPECT_EQ(message, L"没有可打开的 .dat 文件");
+    EXPECT_EQ(program.List().Count(), 0);
+    EXPECT_TRUE(program.OtherWindows().empty()) << "one message, no more";
+
+    // Track files among them: those load, a refused one says so as from the
+    // dialog, and the rest are passed over in silence.
+    program.Drop({text, broken, picture, good});
+    std::tie(caption, message) = TakeMessage(program);
+    EXPECT_EQ(message, kSize);
+    ASSERT_TRUE(WaitUntil([&] { return program.List().Count() == 2; }));
+    program.Settle();
+    EXPECT_EQ(Rows(program), ExpectedRows(good, 2, 0, 0));
+    EXPECT_TRUE(program.OtherWindows().empty());
+}
+
+// The cursor that the system shows: under Wine, that of the thread in front,
+// the program's. Its handles are the program's own: they are compared with
+// the cursor it shows when idle, not with this process's wait cursor.
+HCURSOR ShownCursor() {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) ? info.hCursor : nullptr;
+}
+
+// Polls, without sending the busy program anything, until the shown cursor
+// is `wanted` (or is not, with `is` false).
+bool WaitForCursor(HCURSOR wanted, bool is = true) {
+    return WaitUntil([&] { return (ShownCursor() == wanted) == is; }, 30s);
+}
+
+TEST(Program, CursorWaitsWhileRowsGoInAndIsTheArrowForEveryMessage) {
+    Folder folder;
+    const auto big = folder.Write(L"12345-big.dat", 40000);
+    const auto broken = folder.Write(L"broken-1.dat", 1, 0, 5);
+    const auto empty = folder.Write(L"empty-1.dat", 0);
+    Program program(g_exe);
+    program.PointAtList();
+    ASSERT_TRUE(WaitUntil([] { return ShownCursor() != nullptr; }));
+    const HCURSOR arrow = ShownCursor();
+
+    // A drop: a message first, then a long load, then a message again.
+    program.Drop({broken, big, empty});
+    ASSERT_NE(program.WaitForMessageBox(), nullptr);
+    EXPECT_TRUE(WaitForCursor(arrow)) << "the user answers the message with the arrow";
+    EXPECT_EQ(TakeMessage(program, false).second, kSize);
+    ASSERT_TRUE(WaitForCursor(arrow, false)) << "no wait cursor while the rows go in";
+    const HCURSOR wait = ShownCursor();
+    ASSERT_NE(program.WaitForMessageBox(60s), nullptr);
+    EXPECT_EQ(program.List().Count(), 40000);
+    EXPECT_TRUE(WaitForCursor(arrow));
+    EXPECT_EQ(TakeMessage(program).second, kReadFailure);
+    EXPECT_TRUE(WaitForCursor(arrow)) << "the arrow is back once the load is over";
+
+    // The open command.
+    HWND dialog = program.ClickOpen();
+    ASSERT_NE(dialog, nullptr);
+    program.ChooseFiles(dialog, {big});
+    EXPECT_TRUE(WaitForCursor(wait));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    program.Settle();
+    EXPECT_EQ(program.List().Count(), 80000);
+    EXPECT_NE(ShownCursor(), wait) << "the wait cursor is gone once the last row is in";
 }
 
 TEST(Program, RefusedFilesShowTheirMessageAndAddNoRow) {

@@ -1,7 +1,9 @@
 #include "Remote.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -128,6 +130,20 @@ DWORD RemoteList::ExtendedStyle() const {
     return static_cast<DWORD>(SendMessageW(list_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
 }
 
+void RemoteList::Select(int first, int last, bool selected) const {
+    RemoteBuffer remote(process_, sizeof(LVITEMW));
+    LVITEMW request{};
+    request.stateMask = LVIS_SELECTED;
+    request.state = selected ? LVIS_SELECTED : 0;
+    remote.Write(0, &request, sizeof request);
+    for (int item = first; item <= last; ++item) {
+        SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote.at(0)));
+        if (item == -1) break;
+    }
+}
+
+int RemoteList::SelectedCount() const { return static_cast<int>(SendMessageW(list_, LVM_GETSELECTEDCOUNT, 0, 0)); }
+
 Program::Program(const std::filesystem::path& exe, const std::wstring& arguments) {
     std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
     if (!arguments.empty()) commandLine += L" " + arguments;
@@ -231,6 +247,45 @@ void Program::Open(const std::vector<std::filesystem::path>& files) const {
     Settle();
 }
 
+void Program::Drop(const std::vector<std::filesystem::path>& paths) const {
+    // DROPFILES, then each path with its null, then a final null, written
+    // into a block of the program's memory. A drop handle is global memory,
+    // and fixed global memory is its own address, so the block's address
+    // serves as the handle: Wine's GlobalLock takes it as such. When the
+    // program ends the drop (DragFinish), freeing the block as global memory
+    // fails harmlessly, since VirtualAllocEx made it; it stays, a page a drop.
+    // This leans on Wine's GlobalLock; the in-process test sends a drop
+    // handle made by GlobalAlloc, as Explorer's are.
+    std::wstring names;
+    for (const auto& path : paths) names += path.wstring() + L'\0';
+    names += L'\0';
+    DROPFILES header{};
+    header.pFiles = sizeof header;
+    header.fWide = TRUE;
+    const std::size_t size = sizeof header + names.size() * sizeof(wchar_t);
+    void* block = VirtualAllocEx(info_.hProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (block == nullptr) throw std::runtime_error("VirtualAllocEx failed");
+    if (!WriteProcessMemory(info_.hProcess, block, &header, sizeof header, nullptr) ||
+        !WriteProcessMemory(info_.hProcess, static_cast<char*>(block) + sizeof header, names.data(),
+                            names.size() * sizeof(wchar_t), nullptr))
+        throw std::runtime_error("write failed");
+    PostMessageW(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+}
+
+void Program::FocusList() const {
+    SetForegroundWindow(main_);
+    PostMessageW(main_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(1002)), TRUE);
+    Settle();
+}
+
+void Program::PointAtList() const {
+    SetForegroundWindow(main_);
+    RECT list{};
+    GetWindowRect(Item(1002), &list);
+    SetCursorPos((list.left + list.right) / 2, (list.top + list.bottom) / 2);
+    Settle();
+}
+
 bool Program::WaitForExit(std::chrono::milliseconds timeout) const {
     return WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }
@@ -254,6 +309,50 @@ void PressButton(HWND dialog, int id) {
 void PostKey(HWND window, UINT key) {
     PostMessageW(window, WM_KEYDOWN, key, 1);
     PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+}
+
+void TypeCtrlKey(UINT key) {
+    INPUT keys[4] = {};
+    const WORD codes[4] = {VK_CONTROL, static_cast<WORD>(key), static_cast<WORD>(key), VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = codes[i];
+        keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+    }
+    SendInput(4, keys, sizeof(INPUT));
+}
+
+namespace {
+
+bool OpenClipboardSoon() {
+    return WaitUntil([] { return OpenClipboard(nullptr) != FALSE; }, 5s);
+}
+
+}  // namespace
+
+std::wstring ClipboardText() {
+    if (!OpenClipboardSoon()) throw std::runtime_error("the clipboard stays busy");
+    std::wstring text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* locked = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = locked;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void SetClipboardText(const std::wstring& text) {
+    if (!OpenClipboardSoon()) throw std::runtime_error("the clipboard stays busy");
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+        if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+    }
+    CloseClipboard();
 }
 
 }  // namespace e2e

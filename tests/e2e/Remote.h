@@ -36,6 +36,10 @@ public:
     std::vector<std::wstring> Row(int item) const;
     std::vector<Column> Columns() const;
     DWORD ExtendedStyle() const;
+    // Selects rows first to last (inclusive) as a user's click and shift-click
+    // would, or clears the selection of them; -1, -1 means every row.
+    void Select(int first, int last, bool selected = true) const;
+    int SelectedCount() const;
 
 private:
     HANDLE process_;
@@ -73,6 +77,15 @@ public:
     // (rows grew, a message box showed, or nothing is left to wait for).
     void Open(const std::vector<std::filesystem::path>& files) const;
 
+    // Drops files and folders on the main window, as Explorer does: a
+    // WM_DROPFILES whose drop handle lives in the program's memory.
+    void Drop(const std::vector<std::filesystem::path>& paths) const;
+    // Gives the list the keyboard focus and brings the window to the front,
+    // so that typed keys reach the list.
+    void FocusList() const;
+    // Brings the window to the front and puts the mouse pointer on the list.
+    void PointAtList() const;
+
     bool WaitForExit(std::chrono::milliseconds timeout = 15s) const;
     bool Running() const;
     // Waits until the program answers messages again.
@@ -89,5 +102,13 @@ void SetText(HWND window, const std::wstring& text);
 void PressButton(HWND dialog, int id);
 // A key as the dialog manager sees it: down and up, posted to `window`.
 void PostKey(HWND window, UINT key);
+// Types a key with Ctrl held, through the system's input (SendInput): to the
+// focus of the window in front.
+void TypeCtrlKey(UINT key);
+
+// The clipboard's Unicode text, empty when it holds none. Waits while
+// another program holds the clipboard open.
+std::wstring ClipboardText();
+void SetClipboardText(const std::wstring& text);
 
 }  // namespace e2e
