@@ -9,3 +9,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(GORVANE_MANIFEST_ARCH x86)
+# Tests of this build run under 32-bit Wine in an emulated guest (scripts/i686-guest).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine32-run)
+# The guest has Debian's interpreter only, at the path the tests name.
+set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python for the tests (they run in the guest)")

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -57,10 +58,21 @@ std::vector<HWND> TopLevelWindows(DWORD processId) {
     return search.found;
 }
 
+// Every wait is GORVANE_E2E_TIME_SCALE times as long (a whole number, 1 when
+// unset) where programs run slower than on a real machine, as in an emulated one.
+DWORD Scaled(DWORD milliseconds) {
+    static const DWORD scale = [] {
+        const char* text = std::getenv("GORVANE_E2E_TIME_SCALE");
+        const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
+        return value >= 1 && value <= 100 ? static_cast<DWORD>(value) : 1;
+    }();
+    return milliseconds * scale;
+}
+
 }  // namespace
 
 bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
+    const auto end = Clock::now() + std::chrono::milliseconds(Scaled(static_cast<DWORD>(timeout.count())));
     for (;;) {
         if (ready()) return true;
         if (Clock::now() > end) return false;
@@ -152,7 +164,7 @@ Program::Program(const std::filesystem::path& exe, const std::wstring& arguments
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info_))
         throw std::runtime_error("cannot start the program");
-    WaitForInputIdle(info_.hProcess, 10000);
+    WaitForInputIdle(info_.hProcess, Scaled(10000));
     WaitUntil([this] {
         for (HWND window : TopLevelWindows(info_.dwProcessId)) {
             if (ClassName(window) == kDialogClass && WindowText(window) == L"Gorvane") {
@@ -169,7 +181,7 @@ Program::Program(const std::filesystem::path& exe, const std::wstring& arguments
 Program::~Program() {
     if (Running()) {
         TerminateProcess(info_.hProcess, 1);
-        WaitForSingleObject(info_.hProcess, 10000);
+        WaitForSingleObject(info_.hProcess, Scaled(10000));
     }
     CloseHandle(info_.hThread);
     CloseHandle(info_.hProcess);
@@ -231,7 +243,7 @@ void Program::ChooseFiles(HWND fileDialog, const std::vector<std::filesystem::pa
         // Browse into the folder first, then name the files in it.
         SetText(name, files.front().parent_path().wstring());
         DWORD_PTR ignored = 0;
-        SendMessageTimeoutW(fileDialog, WM_COMMAND, IDOK, 0, SMTO_NORMAL, 10000, &ignored);
+        SendMessageTimeoutW(fileDialog, WM_COMMAND, IDOK, 0, SMTO_NORMAL, Scaled(10000), &ignored);
         std::wstring names;
         for (const auto& file : files) names += L"\"" + file.filename().wstring() + L"\" ";
         SetText(name, names);
@@ -287,19 +299,20 @@ void Program::PointAtList() const {
 }
 
 bool Program::WaitForExit(std::chrono::milliseconds timeout) const {
-    return WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    return WaitForSingleObject(info_.hProcess, Scaled(static_cast<DWORD>(timeout.count()))) == WAIT_OBJECT_0;
 }
 
 bool Program::Running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
 
 void Program::Settle() const {
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &ignored);
+    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, Scaled(120000), &ignored);
 }
 
 void SetText(HWND window, const std::wstring& text) {
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 5000, &ignored);
+    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, Scaled(5000),
+                        &ignored);
 }
 
 void PressButton(HWND dialog, int id) {
