@@ -11,13 +11,7 @@ namespace exporter {
 
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-char* PutBytes(char* at, std::string_view bytes) noexcept {
-    std::memcpy(at, bytes.data(), bytes.size());
-    return at + bytes.size();
-}
 
 // CSV and TSV: the same rows, told apart by separator, line end and how a
 // cell with a special character is written. Only the device id can hold
@@ -29,7 +23,7 @@ public:
 
     void Begin() override {
         if (bom_) {
-            out_.Put(kBom);
+            out_.Put(kUtf8Bom);
         }
         if (header_) {
             out_.Put(tsv_ ? "row\tdevIDNO\tdatetime\tLat\tLng\tSpeed\tMileage\tFuel\tParkingTime"
@@ -89,7 +83,7 @@ public:
 
     void Begin() override {
         if (bom_) {
-            out_.Put(kBom);
+            out_.Put(kUtf8Bom);
         }
         out_.Put(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

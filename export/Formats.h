@@ -2,6 +2,7 @@
 // The output formats and the small text rules behind them.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -145,6 +146,15 @@ private:
     std::int64_t utcDay_ = -1;        // the UTC day whose text is kept
     char utcDate_[11] = {};           // "YYYY-MM-DDT"
 };
+
+// The UTF-8 byte-order mark that --bom puts first.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Copies `bytes` into room the caller reserved; returns the end.
+inline char* PutBytes(char* at, std::string_view bytes) noexcept {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
 
 // Whether a position is a place on the earth: latitude -90 to 90, longitude
 // -180 to 180 degrees, in millionths.

@@ -21,11 +21,6 @@ namespace exporter {
 
 namespace {
 
-char* PutBytes(char* at, std::string_view bytes) noexcept {
-    std::memcpy(at, bytes.data(), bytes.size());
-    return at + bytes.size();
-}
-
 // A time as PutXmlTime writes it, kept between passes.
 struct TimeText {
     char text[kLongestXmlTime];
@@ -119,7 +114,7 @@ public:
 
     void Begin() override {
         if (bom_) {
-            out_.Put("\xEF\xBB\xBF");
+            out_.Put(kUtf8Bom);
         }
         out_.Put(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -32,7 +32,7 @@ public:
 
     void Begin() override {
         if (bom_) {
-            out_.Put("\xEF\xBB\xBF");
+            out_.Put(kUtf8Bom);
         }
         if (header_) {
             std::string line =
