@@ -12,6 +12,7 @@
 
 #include "export/Console.h"
 #include "export/Output.h"
+#include "track/TrackFolder.h"
 #include "track/TrackLoader.h"
 #include "track/TrackStream.h"
 
@@ -94,33 +95,6 @@ Text ErrorCodeText(const std::error_code& error) {
 #endif
 }
 
-// Whether the name ends in ".dat", in any case.
-bool IsTrackFileName(TextView name) {
-    constexpr std::string_view kExtension = ".dat";
-    if (name.size() < kExtension.size()) {
-        return false;
-    }
-    const TextView tail = name.substr(name.size() - kExtension.size());
-    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](track::Char c, char wanted) {
-        return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == wanted;
-    });
-}
-
-// Names in order of their Unicode code points, the same order on every
-// platform (UTF-8 bytes sort so already; UTF-16 units need the surrogates
-// moved above the rest of the Basic Multilingual Plane).
-bool CodePointLess(const Text& left, const Text& right) {
-#ifdef _WIN32
-    const auto key = [](wchar_t unit) -> unsigned {
-        return unit >= 0xD800 && unit <= 0xDFFF ? unit + 0x2000u : unit >= 0xE000 ? unit - 0x800u : unit;
-    };
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
-                                        [&](wchar_t a, wchar_t b) { return key(a) < key(b); });
-#else
-    return left < right;
-#endif
-}
-
 // Goes through the files of the command line and hands their records to the
 // writer as they are read, a block at a time; every refusal goes to standard
 // error with the file's path in front.
@@ -139,14 +113,7 @@ public:
             ExportFile(path);
             return;
         }
-        std::vector<Text> files;
-        for (fs::directory_iterator entry(fs::path(path), error), end; !error && entry != end;
-             entry.increment(error)) {
-            std::error_code ignored;
-            if (IsTrackFileName(entry->path().filename().native()) && entry->is_regular_file(ignored)) {
-                files.push_back(entry->path().native());
-            }
-        }
+        const std::vector<Text> files = track::TrackFilesInFolder(path, error);
         if (error) {
             Refuse(path, Joined({TRACK_TEXT("cannot read the folder: "), ErrorCodeText(error)}));
             return;
@@ -155,7 +122,6 @@ public:
             WriteErrorLine(Joined({path, TRACK_TEXT(": no *.dat file in this folder")}));
             return;
         }
-        std::sort(files.begin(), files.end(), CodePointLess);
         for (const Text& file : files) {
             ExportFile(file);
             if (out_.Failed()) {

@@ -115,20 +115,6 @@ TEST(TableText, HeadingsThenOneLinePerRowWithTabsAndCrLf) {
     }
 }
 
-TEST(DroppedFiles, TrackFileNamesEndInDatInAnyCase) {
-    const struct {
-        const wchar_t* name;
-        bool track;
-    } cases[] = {
-        {L"C:\\trk\\12345-1.dat", true}, {L"a.DAT", true},        {L".dat", true},       {L"x.Dat", true},
-        {L"a.dat.txt", false},          {L"a.da", false},         {L"dat", false},       {L"", false},
-        {L"a.dat ", false},             {L"a_dat", false},        {L"C:\\trk.dat\\a", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsTrackFileName(c.name), c.track) << std::filesystem::path(c.name).string();
-    }
-}
-
 TEST(DroppedFiles, FilesInTheDropsOrderFoldersGiveTheirTrackFilesInNameOrder) {
     namespace fs = std::filesystem;
     std::random_device random;
