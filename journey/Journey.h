@@ -31,8 +31,10 @@
 // around it (two before, itself, two after) that are not 0; a reading of
 // exactly 0 is no reading (trackers write 0 when the sensor loses power).
 // With an even count of readings the median is the mean of the middle two,
-// rounded down to the hundredth; with none the point has no level. Every fuel
-// figure of a trip, stop or fuel event is such a smoothed level.
+// rounded down to the hundredth; with none the point has no level. Near the
+// ends of the journey the five shrink alike on both sides (the first and last
+// point: itself only; the second and last but one: three). Every fuel figure
+// of a trip, stop or fuel event is such a smoothed level.
 //
 // Fuel events. Only while stopped: a rise of the level by at least fuelChange
 // within fuelWindowSeconds is a fill, a fall by at least that much a drain.

@@ -1,0 +1,113 @@
+#include "journey/Fuel.h"
+
+#include <algorithm>
+#include <array>
+
+namespace journey {
+
+std::optional<std::uint32_t> MedianLevel(std::span<const std::uint32_t> readings) noexcept {
+    std::array<std::uint32_t, 5> levels{};
+    std::size_t count = 0;
+    for (const std::uint32_t reading : readings) {
+        if (reading == 0 || count == levels.size()) {
+            continue;
+        }
+        // Insertion into the sorted levels: at most five.
+        std::size_t at = count++;
+        for (; at > 0 && levels[at - 1] > reading; --at) {
+            levels[at] = levels[at - 1];
+        }
+        levels[at] = reading;
+    }
+    if (count == 0) {
+        return std::nullopt;
+    }
+    if (count % 2 == 1) {
+        return levels[count / 2];
+    }
+    return (levels[count / 2 - 1] + levels[count / 2]) / 2;
+}
+
+void FuelEventFinder::Add(const Point& point, Listener& listener) {
+    if (!point.fuel) {
+        return;
+    }
+    const std::uint32_t level = *point.fuel;
+    const std::int64_t now = point.seconds;
+
+    if (open_) {
+        const std::uint32_t reached = *open_->end.fuel;
+        const bool fill = open_->kind == FuelKind::kFill;
+        if (now - open_->end.seconds >= windowSeconds_) {
+            Close(listener);  // no new high (low) for a whole window
+        } else if (fill ? level > reached : level < reached) {
+            open_->end = point;
+        } else if (fill ? reached - level >= change_ : level - reached >= change_) {
+            Close(listener);  // it turned back
+        }
+    }
+
+    // The window's samples, with this one.
+    const std::int64_t oldest = now - windowSeconds_;
+    while (!lows_.empty() && lows_.front().seconds < oldest) {
+        lows_.pop_front();
+    }
+    while (!highs_.empty() && highs_.front().seconds < oldest) {
+        highs_.pop_front();
+    }
+    while (!lows_.empty() && *lows_.back().fuel >= level) {
+        lows_.pop_back();
+    }
+    while (!highs_.empty() && *highs_.back().fuel <= level) {
+        highs_.pop_back();
+    }
+    lows_.push_back(point);
+    highs_.push_back(point);
+    // A burst of samples with one time would grow the window without end.
+    if (lows_.size() > kMaxPendingPoints) {
+        lows_.pop_front();
+    }
+    if (highs_.size() > kMaxPendingPoints) {
+        highs_.pop_front();
+    }
+
+    if (!open_) {
+        if (level - *lows_.front().fuel >= change_ && level > *lows_.front().fuel) {
+            open_ = Open{FuelKind::kFill, lows_.front(), point};
+        } else if (*highs_.front().fuel - level >= change_ && level < *highs_.front().fuel) {
+            open_ = Open{FuelKind::kDrain, highs_.front(), point};
+        }
+    }
+}
+
+void FuelEventFinder::End(Listener& listener) {
+    if (open_) {
+        Close(listener);
+    }
+    lows_.clear();
+    highs_.clear();
+}
+
+void FuelEventFinder::Close(Listener& listener) {
+    FuelEvent event;
+    event.kind = open_->kind;
+    event.start = open_->start;
+    event.end = open_->end;
+    event.before = *event.start.fuel;
+    event.after = *event.end.fuel;
+    event.change = static_cast<std::int32_t>(event.after) - static_cast<std::int32_t>(event.before);
+    ForgetBefore(open_->end);
+    open_.reset();
+    listener.OnFuelEvent(event);
+}
+
+void FuelEventFinder::ForgetBefore(const Point& point) noexcept {
+    while (!lows_.empty() && lows_.front().index < point.index) {
+        lows_.pop_front();
+    }
+    while (!highs_.empty() && highs_.front().index < point.index) {
+        highs_.pop_front();
+    }
+}
+
+}  // namespace journey
