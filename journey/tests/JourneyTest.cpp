@@ -568,12 +568,15 @@ RandomTrack MakeRandomTrack(std::mt19937& random) {
     v.clock = std::uniform_int_distribution<int>(0, 3600)(random);
     const int legs = std::uniform_int_distribution<int>(1, 12)(random);
     for (int leg = 0; leg < legs; ++leg) {
-        const bool parked = percent(random) < 50;
+        // Parked, creeping through traffic, or driving; turning as it goes.
+        const int pace = percent(random);
+        const bool parked = pace < 35;
         const std::int64_t length = std::uniform_int_distribution<int>(10, 1200)(random);
-        const double speed = parked ? 0 : 30 * unit(random);
-        const double heading = 2 * kPi * unit(random);
+        const double speed = parked ? 0 : pace < 70 ? 4 * unit(random) : 30 * unit(random);
+        double heading = 2 * kPi * unit(random);
         const std::int64_t end = v.clock + length;
         while (v.clock < end && v.clock < 6 * 86400) {
+            heading += unit(random) - 0.5;
             v.north += speed * std::cos(heading) * static_cast<double>(v.step) + (parked ? 60 * (unit(random) - 0.5) : 0);
             v.east += speed * std::sin(heading) * static_cast<double>(v.step) + (parked ? 60 * (unit(random) - 0.5) : 0);
             v.fuel = static_cast<std::uint32_t>(std::max(0, static_cast<int>(v.fuel) + (percent(random) < 3 ? 1500 : 0) - 3));
@@ -609,7 +612,7 @@ RandomTrack MakeRandomTrack(std::mt19937& random) {
 
 TEST(Journey, RandomTracksKeepTheRules) {
     std::mt19937 random(2024);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const RandomTrack track = MakeRandomTrack(random);
         Settings settings;
