@@ -40,9 +40,9 @@ void FuelEventFinder::Add(const Point& point, Listener& listener) {
         const bool fill = open_->kind == FuelKind::kFill;
         if (now - open_->end.seconds >= windowSeconds_) {
             Close(listener);  // no new high (low) for a whole window
-        } else if (fill ? level > reached : level < reached) {
+        } else if (fill ? level > reached + noise_ : level + noise_ < reached) {
             open_->end = point;
-        } else if (fill ? reached - level >= change_ : level - reached >= change_) {
+        } else if (fill ? level + change_ <= reached : level >= reached + change_) {
             Close(listener);  // it turned back
         }
     }
@@ -72,12 +72,32 @@ void FuelEventFinder::Add(const Point& point, Listener& listener) {
     }
 
     if (!open_) {
-        if (level - *lows_.front().fuel >= change_ && level > *lows_.front().fuel) {
-            open_ = Open{FuelKind::kFill, lows_.front(), point};
-        } else if (*highs_.front().fuel - level >= change_ && level < *highs_.front().fuel) {
-            open_ = Open{FuelKind::kDrain, highs_.front(), point};
+        // From the last sample still at the window's lowest (highest) level,
+        // give or take the noise.
+        const Point& low = LastNear(lows_, true);
+        const Point& high = LastNear(highs_, false);
+        if (level >= *low.fuel + change_) {
+            open_ = Open{FuelKind::kFill, low, point};
+        } else if (level + change_ <= *high.fuel) {
+            open_ = Open{FuelKind::kDrain, high, point};
         }
     }
+}
+
+// The lows (highs) rise (fall) from the front, later samples behind: the
+// last one within the noise of the front is the latest sample of the window
+// that lies that near its lowest (highest) level.
+const Point& FuelEventFinder::LastNear(const std::deque<Point>& extremes, bool lows) const noexcept {
+    const std::uint32_t front = *extremes.front().fuel;
+    auto last = extremes.begin();
+    for (auto at = extremes.begin() + 1; at != extremes.end(); ++at) {
+        const std::uint32_t level = *at->fuel;
+        if (lows ? level > front + noise_ : level + noise_ < front) {
+            break;
+        }
+        last = at;
+    }
+    return *last;
 }
 
 void FuelEventFinder::End(Listener& listener) {

@@ -22,7 +22,7 @@ std::optional<std::uint32_t> MedianLevel(std::span<const std::uint32_t> readings
 class FuelEventFinder {
 public:
     explicit FuelEventFinder(const Settings& settings) noexcept
-        : change_(settings.fuelChange), windowSeconds_(settings.fuelWindowSeconds) {}
+        : change_(settings.fuelChange), noise_(settings.fuelChange / 10), windowSeconds_(settings.fuelWindowSeconds) {}
 
     void Add(const Point& point, Listener& listener);
     void End(Listener& listener);
@@ -35,10 +35,12 @@ private:
     };
 
     void Close(Listener& listener);
+    const Point& LastNear(const std::deque<Point>& extremes, bool lows) const noexcept;
     // Forgets the samples before `point` (the end of an event that closed).
     void ForgetBefore(const Point& point) noexcept;
 
     std::uint32_t change_;
+    std::uint32_t noise_;   // a tenth of change_: less neither begins nor lengthens an event
     std::int64_t windowSeconds_;
     // The samples of the last windowSeconds_: lowest levels (rising from the
     // front, the latest of equal ones kept) and highest levels (falling).

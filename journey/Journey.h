@@ -38,12 +38,14 @@
 //
 // Fuel events. Only while stopped: a rise of the level by at least fuelChange
 // within fuelWindowSeconds is a fill, a fall by at least that much a drain.
-// The event begins at the lowest (fill) or highest (drain) level of that
-// window, the latest such point if several share it, and goes on while the
-// level keeps reaching new highs (fill) or lows (drain) less than
-// fuelWindowSeconds apart; it ends at the last of them. It ends earlier when
-// the level turns back by fuelChange or more (a drain right after a fill),
-// and at the end of the stop at the latest.
+// Changes of less than a tenth of fuelChange count as noise. The event begins
+// at the last point of that window whose level is within the noise of the
+// window's lowest (fill) or highest (drain) level, and goes on while the
+// level keeps rising (falling) beyond the noise, each time less than
+// fuelWindowSeconds after the last; it ends at the last such point. It ends
+// earlier when the level turns back by fuelChange or more (a drain right after
+// a fill), and at the end of the stop at the latest. Its change is at least
+// fuelChange.
 //
 // Order. Trips and stops are handed out in time order, alternately. A stop is
 // handed out when it ends; its fuel events come before it, after the trip
