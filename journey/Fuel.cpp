@@ -74,12 +74,16 @@ void FuelEventFinder::Add(const Point& point, Listener& listener) {
     if (!open_) {
         // From the last sample still at the window's lowest (highest) level,
         // give or take the noise.
-        const Point& low = LastNear(lows_, true);
-        const Point& high = LastNear(highs_, false);
-        if (level >= *low.fuel + change_) {
-            open_ = Open{FuelKind::kFill, low, point};
-        } else if (level + change_ <= *high.fuel) {
-            open_ = Open{FuelKind::kDrain, high, point};
+        if (level >= *lows_.front().fuel + change_) {
+            const Point& low = LastNear(lows_, true);
+            if (level >= *low.fuel + change_) {
+                open_ = Open{FuelKind::kFill, low, point};
+            }
+        } else if (level + change_ <= *highs_.front().fuel) {
+            const Point& high = LastNear(highs_, false);
+            if (level + change_ <= *high.fuel) {
+                open_ = Open{FuelKind::kDrain, high, point};
+            }
         }
     }
 }

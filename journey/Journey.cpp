@@ -53,11 +53,25 @@ struct Entry {
 
 struct Journey::State {
     State(const Settings& settings_, Listener& listener_)
-        : settings(settings_), listener(listener_), radiusKm(settings_.stopRadiusMetres / 1000), fuel(settings_) {}
+        : settings(settings_),
+          listener(listener_),
+          radiusHalfChord(RadiusHalfChord(settings_.stopRadiusMetres / 1000)),
+          fuel(settings_) {}
+
+    // The haversine of the radius' angle; a radius of half the earth's
+    // circumference or more holds every place.
+    static double RadiusHalfChord(double km) noexcept {
+        const double halfAngle = km / kEarthRadiusKm / 2;
+        if (halfAngle >= 3.14159265358979323846 / 2) {
+            return 1;
+        }
+        const double s = std::sin(halfAngle);
+        return s * s;
+    }
 
     const Settings settings;
     Listener& listener;
-    const double radiusKm;
+    const double radiusHalfChord;
     Counts counts;
 
     // The last point taken.
@@ -98,25 +112,49 @@ struct Journey::State {
     void EndStop();
     void Finish();
 
-    double DistanceKm(const Entry& a, const Entry& b) const noexcept {
-        return Haversine(a.point.record.lat(), a.point.record.lng(), a.cosLat, b.point.record.lat(),
-                         b.point.record.lng(), b.cosLat);
-    }
+    // Whether the entry lies within the radius of the anchor: the haversine
+    // compared as it stands, before its arcsine.
+    //
+    // Most answers need no sine: sin(a) <= a for every a >= 0, and
+    // sin(a) >= a (1 - a^2 / 6) while a is small, so the haversine lies just
+    // below the same sum with the half angles themselves; only near the
+    // radius, or for far places, is it worked out.
     bool Within(const Entry& anchor, const Entry& entry) const noexcept {
-        return DistanceKm(anchor, entry) <= radiusKm;
+        const std::int32_t lat1 = anchor.point.record.lat();
+        const std::int32_t lon1 = anchor.point.record.lng();
+        const std::int32_t lat2 = entry.point.record.lat();
+        const std::int32_t lon2 = entry.point.record.lng();
+        const double halfLat = (lat2 - static_cast<double>(lat1)) * kRadiansPerMillionth / 2;
+        const double halfLon = (lon2 - static_cast<double>(lon1)) * kRadiansPerMillionth / 2;
+        const double cosines = anchor.cosLat * entry.cosLat;
+        const double above = halfLat * halfLat + cosines * halfLon * halfLon;   // >= the haversine
+        if (above <= radiusHalfChord) {
+            return true;
+        }
+        constexpr double kSmall = 0.01;   // radians: then sin(a)^2 >= a^2 (1 - 0.01^2 / 3)
+        if (std::abs(halfLat) <= kSmall && std::abs(halfLon) <= kSmall &&
+            above * (1 - kSmall * kSmall / 3) > radiusHalfChord) {
+            return false;
+        }
+        return HalfChord(lat1, lon1, anchor.cosLat, lat2, lon2, entry.cosLat) <= radiusHalfChord;
     }
 
-    // The great-circle distance between two places (haversine), given the
-    // cosines of their latitudes.
+    // The haversine of the angle between two places, given the cosines of
+    // their latitudes: the square of half the chord on the unit sphere.
+    static double HalfChord(std::int32_t lat1, std::int32_t lon1, double cos1, std::int32_t lat2, std::int32_t lon2,
+                            double cos2) noexcept {
+        const double sinLat = std::sin((lat2 - static_cast<double>(lat1)) * kRadiansPerMillionth / 2);
+        const double sinLon = std::sin((lon2 - static_cast<double>(lon1)) * kRadiansPerMillionth / 2);
+        return std::min(sinLat * sinLat + cos1 * cos2 * sinLon * sinLon, 1.0);
+    }
+
+    // The great-circle distance between two places (haversine).
     static double Haversine(std::int32_t lat1, std::int32_t lon1, double cos1, std::int32_t lat2,
                             std::int32_t lon2, double cos2) noexcept {
         if (lat1 == lat2 && lon1 == lon2) {
             return 0;
         }
-        const double sinLat = std::sin((lat2 - static_cast<double>(lat1)) * kRadiansPerMillionth / 2);
-        const double sinLon = std::sin((lon2 - static_cast<double>(lon1)) * kRadiansPerMillionth / 2);
-        const double h = sinLat * sinLat + cos1 * cos2 * sinLon * sinLon;
-        return 2 * kEarthRadiusKm * std::asin(std::sqrt(std::min(h, 1.0)));
+        return 2 * kEarthRadiusKm * std::asin(std::sqrt(HalfChord(lat1, lon1, cos1, lat2, lon2, cos2)));
     }
 };
 
