@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "export/Output.h"
+#include "journey/Instant.h"
+#include "journey/Place.h"
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
@@ -96,30 +98,9 @@ void AppendTsvCell(std::string& into, std::string_view utf8);
 // UTF-8, and every character that XML 1.0 does not allow, as U+FFFD.
 void AppendXmlText(std::string& into, std::string_view utf8);
 
-struct DateTime {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-
 // Text for a JSON string's content: " and \\ escaped, control characters as
 // \n, \t, \r or \u00XX, every byte sequence that is not UTF-8 as U+FFFD.
 void AppendJsonText(std::string& into, std::string_view utf8);
-
-// The record's date and time fields as they are stored.
-DateTime DateTimeOf(const track::TrackRecord& record) noexcept;
-
-// Whether the fields name an instant of the Gregorian calendar: month 1 to
-// 12, a day that the month has, hour 0 to 23, minute and second 0 to 59.
-bool IsRealDateTime(const DateTime& value) noexcept;
-
-// The count of days from 1970-01-01 to the date (negative before it), and
-// back, for any date of the Gregorian calendar.
-std::int64_t DaysFromCivil(int year, int month, int day) noexcept;
-DateTime CivilFromDays(std::int64_t days) noexcept;
 
 // The longest text of PutXmlTime: 2063-12-31T23:59:59Z
 inline constexpr std::size_t kLongestXmlTime = 20;
@@ -154,12 +135,6 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 inline char* PutBytes(char* at, std::string_view bytes) noexcept {
     std::memcpy(at, bytes.data(), bytes.size());
     return at + bytes.size();
-}
-
-// Whether a position is a place on the earth: latitude -90 to 90, longitude
-// -180 to 180 degrees, in millionths.
-inline bool IsOnTheEarth(std::int32_t lat, std::int32_t lon) noexcept {
-    return lat >= -90'000'000 && lat <= 90'000'000 && lon >= -180'000'000 && lon <= 180'000'000;
 }
 
 // "N record" or "N records" with what follows; the notes on standard error.

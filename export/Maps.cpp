@@ -44,7 +44,7 @@ bool PutPlaceList(OutputBuffer& out, std::span<const track::TrackRecord> records
     for (const track::TrackRecord& record : records) {
         const std::int32_t lat = record.lat();
         const std::int32_t lon = record.lng();
-        if (!IsOnTheEarth(lat, lon)) {
+        if (!journey::IsOnTheEarth(lat, lon)) {
             continue;
         }
         if (written == expected) {
@@ -71,7 +71,7 @@ struct FileScan {
     TimeText latest;
 
     void Add(const track::TrackRecord& record, XmlTimes& times) noexcept {
-        if (!IsOnTheEarth(record.lat(), record.lng())) {
+        if (!journey::IsOnTheEarth(record.lat(), record.lng())) {
             ++leftOut;
             return;
         }
@@ -221,7 +221,7 @@ private:
         static constexpr std::string_view kOpen = "    <when>";
         static constexpr std::string_view kClose = "</when>\n";
         for (const track::TrackRecord& record : records) {
-            if (!IsOnTheEarth(record.lat(), record.lng())) {
+            if (!journey::IsOnTheEarth(record.lat(), record.lng())) {
                 continue;
             }
             char* const at = out_.Reserve(kOpen.size() + kLongestXmlTime + kClose.size());
@@ -289,7 +289,7 @@ public:
             return;
         }
         for (const track::TrackRecord& record : records) {
-            if (!IsOnTheEarth(record.lat(), record.lng())) {
+            if (!journey::IsOnTheEarth(record.lat(), record.lng())) {
                 ++scan_.leftOut;
                 continue;
             }

@@ -106,39 +106,6 @@ track::TrackRecord RecordAtPlace(std::int32_t lat, std::int32_t lon) {
     return record;
 }
 
-TEST(DateTime, RealOnlyWhenTheCalendarHasIt) {
-    struct Case {
-        unsigned year, month, day, hour, minute, second;
-        bool real;
-    };
-    const Case cases[] = {
-        {2019, 12, 25, 8, 30, 5, true},
-        {2000, 1, 1, 0, 0, 0, true},
-        {2063, 12, 31, 23, 59, 59, true},
-        {2020, 2, 29, 12, 0, 0, true},   // leap year
-        {2000, 2, 29, 12, 0, 0, true},   // divisible by 400
-        {2019, 2, 29, 12, 0, 0, false},
-        {2019, 2, 28, 12, 0, 0, true},
-        {2019, 4, 30, 12, 0, 0, true},
-        {2019, 4, 31, 12, 0, 0, false},
-        {2019, 0, 10, 12, 0, 0, false},
-        {2019, 13, 10, 12, 0, 0, false},
-        {2019, 12, 0, 12, 0, 0, false},
-        {2019, 12, 31, 24, 0, 0, false},
-        {2019, 12, 25, 23, 60, 0, false},
-        {2019, 12, 25, 23, 59, 60, false},
-        {2000, 0, 0, 0, 0, 0, false},
-        {2063, 15, 31, 31, 63, 63, false},
-    };
-    for (const auto& c : cases) {
-        const DateTime value = DateTimeOf(RecordAt(c.year, c.month, c.day, c.hour, c.minute, c.second));
-        EXPECT_EQ(IsRealDateTime(value), c.real)
-            << c.year << '-' << c.month << '-' << c.day << ' ' << c.hour << ':' << c.minute << ':' << c.second;
-    }
-    // The calendar's own rule for centuries, beyond the years a record holds.
-    EXPECT_FALSE(IsRealDateTime(DateTime{2100, 2, 29, 12, 0, 0}));
-}
-
 // The records of one file as a writer puts them out.
 std::string Written(Format format, const track::Text& deviceId, const std::vector<track::TrackRecord>& records,
                     std::int32_t firstRow = 7) {
@@ -338,26 +305,6 @@ TEST(XmlTime, RememberingTheDateChangesNothing) {
             ASSERT_EQ(got, XmlTime(record, offset)) << i;
         }
     }
-}
-
-// Every day from 1999 to 2064 there and back, each the day after the one
-// before: the calendar arithmetic has no gap and no double.
-TEST(XmlTime, DaysRoundTripOverEveryDate) {
-    std::int64_t expected = DaysFromCivil(1999, 1, 1);
-    for (int year = 1999; year <= 2064; ++year) {
-        for (int month = 1; month <= 12; ++month) {
-            for (int day = 1; day <= 31; ++day) {
-                if (!IsRealDateTime(DateTime{year, month, day, 0, 0, 0})) continue;
-                const std::int64_t days = DaysFromCivil(year, month, day);
-                ASSERT_EQ(days, expected) << year << '-' << month << '-' << day;
-                const DateTime back = CivilFromDays(days);
-                ASSERT_EQ(std::tie(back.year, back.month, back.day), std::tie(year, month, day));
-                ++expected;
-            }
-        }
-    }
-    EXPECT_EQ(DaysFromCivil(1970, 1, 1), 0);
-    EXPECT_EQ(DaysFromCivil(2000, 3, 1), 11017);
 }
 
 TEST(JsonText, EscapesWhatJsonAsksAndReplacesWhatIsNotUtf8) {
