@@ -7,7 +7,8 @@
 #include <string>
 
 #include "export/Console.h"
-#include "export/Formats.h"
+#include "export/Escape.h"
+#include "export/RecordWriter.h"
 #include "journey/Distance.h"
 #include "journey/Instant.h"
 #include "journey/Place.h"
