@@ -1,5 +1,5 @@
 // GeoJSON (RFC 7946): one Feature per file, its geometry a line through its
-// places on the earth, its times a property beside them.
+// places, its times a property beside them.
 //
 // The times and the places are two separate sequences, and what the geometry
 // is depends on how many places the file has. Nothing is held in memory for
@@ -53,7 +53,7 @@ public:
             return;
         }
         for (const track::TrackRecord& record : records) {
-            if (!journey::IsOnTheEarth(record.lat(), record.lng())) {
+            if (!journey::IsPlace(record.lat(), record.lng())) {
                 ++scan_.leftOut;
                 continue;
             }

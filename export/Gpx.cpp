@@ -14,7 +14,7 @@ namespace exporter {
 namespace {
 
 // GPX 1.1: one <trk> per file, one <trkpt> per record whose position is a
-// place on the earth.
+// place (journey/Place.h).
 class GpxWriter final : public RecordWriter {
 public:
     GpxWriter(OutputBuffer& out, bool bom, const UtcOffset& offset) : out_(out), bom_(bom), times_(offset) {}
@@ -54,8 +54,8 @@ public:
             std::int32_t lon = record.lng();
             // The schema takes latitudes from -90 to 90 and longitudes from
             // -180 up to, but not including, 180; 180 is the same meridian as
-            // -180.
-            if (!journey::IsOnTheEarth(lat, lon)) {
+            // -180. 0,0 is no place: a tracker writes it without a fix.
+            if (!journey::IsPlace(lat, lon)) {
                 ++leftOut_;
                 continue;
             }

@@ -1,5 +1,5 @@
-// KML 2.2: one Placemark per file, its path a line through its places on
-// the earth, each with its time.
+// KML 2.2: one Placemark per file, its path a line through its places,
+// each with its time.
 //
 // KML keeps a file's times and its places in two separate sequences (a
 // gx:Track holds every <when>, then every <gx:coord>), and what the geometry
@@ -146,7 +146,7 @@ private:
         static constexpr std::string_view kOpen = "    <when>";
         static constexpr std::string_view kClose = "</when>\n";
         for (const track::TrackRecord& record : records) {
-            if (!journey::IsOnTheEarth(record.lat(), record.lng())) {
+            if (!journey::IsPlace(record.lat(), record.lng())) {
                 continue;
             }
             char* const at = out_.Reserve(kOpen.size() + kLongestXmlTime + kClose.size());

@@ -38,7 +38,7 @@ bool PutPlaceList(OutputBuffer& out, std::span<const track::TrackRecord> records
     for (const track::TrackRecord& record : records) {
         const std::int32_t lat = record.lat();
         const std::int32_t lon = record.lng();
-        if (!journey::IsOnTheEarth(lat, lon)) {
+        if (!journey::IsPlace(lat, lon)) {
             continue;
         }
         if (written == expected) {
@@ -55,7 +55,7 @@ bool PutPlaceList(OutputBuffer& out, std::span<const track::TrackRecord> records
 }
 
 void FileScan::Add(const track::TrackRecord& record, XmlTimes& times) noexcept {
-    if (!journey::IsOnTheEarth(record.lat(), record.lng())) {
+    if (!journey::IsPlace(record.lat(), record.lng())) {
         ++leftOut;
         return;
     }

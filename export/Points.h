@@ -36,7 +36,7 @@ struct TimeText {
     std::string_view View() const noexcept { return {text, size}; }
 };
 
-// Writes each place on the earth among the records as `open`, longitude,
+// Writes each place (journey::IsPlace) among the records as `open`, longitude,
 // `between`, latitude, `close`; `first` stands for `open` before the file's
 // first place. Counts them in `written`; returns false, having stopped, when
 // there are more than `expected` (the file changed since it was counted).
@@ -46,9 +46,9 @@ bool PutPlaceList(OutputBuffer& out, std::span<const track::TrackRecord> records
 
 // What the first pass over a file finds: the places and the times.
 struct FileScan {
-    std::uint64_t points = 0;       // records whose place is on the earth
+    std::uint64_t points = 0;       // records whose position is a place
     std::uint64_t timed = 0;        // of those, the ones with a real date and time
-    std::uint64_t leftOut = 0;      // records whose place is not
+    std::uint64_t leftOut = 0;      // records whose position is not
     TimeText first;                 // the first and last real time among the points
     TimeText last;
     TimeText earliest;              // and the earliest and latest of them

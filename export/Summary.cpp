@@ -68,7 +68,7 @@ public:
             }
             const std::int32_t lat = record.lat();
             const std::int32_t lon = record.lng();
-            if (!journey::IsOnTheEarth(lat, lon)) {
+            if (!journey::IsPlace(lat, lon)) {
                 ++file_.outOfRange;
                 continue;
             }
@@ -138,7 +138,7 @@ private:
         std::uint64_t outOfRange = 0;
         std::uint64_t backwards = 0;
         std::optional<std::uint32_t> lastTime;  // of the last record with a real date and time
-        journey::PathLength path;               // through the places on the earth
+        journey::PathLength path;               // through the places (0,0 is none)
     };
 
     // Kilometres with three decimals, from the distance rounded to whole

@@ -82,7 +82,7 @@ TEST(DelimitedRows, LongIdsAndManyRows) {
     EXPECT_EQ(Written(Format::kCsv, id, records, 2147481647), expected);
 }
 
-TEST(Gpx, PointsOnlyWhereThePlaceIsOnTheEarth) {
+TEST(Gpx, PointsOnlyWhereThePositionIsAPlace) {
     struct Case {
         std::int32_t lat, lon;
         const char* point;  // empty: left out
@@ -97,6 +97,9 @@ TEST(Gpx, PointsOnlyWhereThePlaceIsOnTheEarth) {
         {0, 180'000'001, ""},
         {0, -180'000'001, ""},
         {-2147483647 - 1, -2147483647 - 1, ""},
+        {0, 0, ""},                                   // no fix
+        {0, 1, "lat=\"0.000000\" lon=\"0.000001\""},  // the equator and the meridian are places
+        {1, 0, "lat=\"0.000001\" lon=\"0.000000\""},
     };
     for (const auto& c : cases) {
         const std::string gpx = Written(Format::kGpx, TRACK_TEXT("1"), {RecordAtPlace(c.lat, c.lon)});

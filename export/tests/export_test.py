@@ -233,10 +233,11 @@ GPX_CASES = [
      ("0.000001", "-180.000000", "2019-06-30T12:00:00")),
     (record(packed_time(2019, 2, 29, 8, 0, 0), lat=1_000_000, lng=2_000_000), ("1.000000", "2.000000", None)),
     (record(packed_time(2019, 13, 1, 8, 0, 0), lat=1_000_000, lng=2_000_000), ("1.000000", "2.000000", None)),
-    (record(packed_time(2019, 4, 31, 8, 0, 0)), ("0.000000", "0.000000", None)),
-    (record(packed_time(2019, 4, 30, 24, 0, 0)), ("0.000000", "0.000000", None)),
-    (record(packed_time(2019, 4, 30, 23, 59, 60)), ("0.000000", "0.000000", None)),
-    (ZERO, ("0.000000", "0.000000", None)),  # month 0, day 0
+    (record(packed_time(2019, 4, 31, 8, 0, 0), lat=-1, lng=1), ("-0.000001", "0.000001", None)),
+    (record(packed_time(2019, 4, 30, 24, 0, 0), lat=0, lng=1), ("0.000000", "0.000001", None)),
+    (record(packed_time(2019, 4, 30, 23, 59, 60), lat=1, lng=0), ("0.000001", "0.000000", None)),
+    (ZERO, None),  # month 0, day 0, and 0,0: what a tracker writes without a fix
+    (record(packed_time(2019, 5, 1, 8, 0, 0)), None),  # 0,0 on a real date, mid-track
     (record(packed_time(2019, 1, 1, 0, 0, 0), lat=90_000_001), None),
     (record(packed_time(2019, 1, 1, 0, 0, 0), lng=-180_000_001), None),
     (record(packed_time(2019, 1, 1, 0, 0, 0), lat=-2147483648, lng=2147483647), None),
@@ -276,8 +277,8 @@ def group_gpx(program, work, check, _):
         (None, [expected_points[0]]),
     ])
     check.equal("notes and messages", err,
-                f"{first}: 3 records left out: latitude or longitude out of range\n"
-                f"{first}: 7 records written without a time: not a real date and time\n"
+                f"{first}: 5 records left out: latitude or longitude out of range\n"
+                f"{first}: 6 records written without a time: not a real date and time\n"
                 f"{refused}: {SIZE_MESSAGE}\n")
     check.equal("exit status", code, 1)
     check.true("starts with the XML declaration", out.startswith(b'<?xml version="1.0" encoding="UTF-8"?>\n<gpx '))
@@ -592,6 +593,17 @@ def group_summary(program, work, check, _):
     check.equal("salvaged summary", (code, out.decode("utf-8")),
                 (0, ",".join([salvaged] + SUMMARY_CELLS + ["5"]) + "\r\n"))
     check.equal("its note", err, f"{salvaged}: 5 trailing bytes after 6 records left out\n")
+
+    # 0,0 is what a tracker writes without a fix: no place, counted with the
+    # positions out of range, and no leg to it (it would add 2,224 km).
+    no_fix = program.path(write(work, "34-nofix.dat", b"".join([
+        record(packed_time(2020, 3, 1, 0, 0, 0), 0, 0, 10_000_000, 0),
+        record(packed_time(2020, 3, 1, 0, 0, 10), 0, 0, 0, 0),
+        record(packed_time(2020, 3, 1, 0, 0, 20), 0, 0, 10_000_000, 30_000),
+        record(packed_time(2020, 3, 1, 0, 0, 30), 0, 0, 0, 0)])))
+    code, out, err = program.run("--summary", "--no-header", no_fix)
+    cells = out.decode("utf-8").rstrip("\r\n").split(",")
+    check.equal("0,0 mid-track: distance and count", (code, cells[5], cells[12], err), (0, "3.336", "2", ""))
 
     if not program.windows:  # a path that needs quoting
         quoted = write(work, "a,b-1.dat", WORKED)
