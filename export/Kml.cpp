@@ -21,16 +21,18 @@ namespace exporter {
 
 namespace {
 
-// KML: a Placemark per file. Its geometry, by the file's places:
+// KML: a Placemark per file. When some of a file's places have a real time
+// and some do not, the ones without are left out (and counted on standard
+// error), so that every time is kept. Its geometry, by the places written:
 //   none             no geometry
 //   one              a Point (with a TimeStamp when its time is real)
 //   two or more      a gx:Track of every <when> and then every <gx:coord>
-//                    when every place has a real time (three passes: scan,
-//                    times, places), with a TimeSpan from the earliest time
-//                    to the latest; otherwise a LineString with no time (two
-//                    passes), since a gx:Track needs one time for each place
-//                    and readers spread a TimeSpan over a LineString's points
-//                    as if they were evenly timed.
+//                    when they have real times (three passes: scan, times,
+//                    places), with a TimeSpan from the earliest time to the
+//                    latest; a LineString with no time (two passes) when no
+//                    place has one, since a gx:Track needs one time for each
+//                    place and readers spread a TimeSpan over a LineString's
+//                    points as if they were evenly timed.
 // gx:Track is what Google Earth itself writes for a timed track; GDAL reads it
 // through its LIBKML driver, GPSBabel with every point's time.
 class KmlWriter final : public RecordWriter {
@@ -80,7 +82,7 @@ public:
                     pass_ = Pass::kDone;
                     return false;
                 }
-                if (scan_.points == 1) {
+                if (Placed() == 1) {
                     if (scan_.timed == 1) {
                         Put3("  <TimeStamp><when>", scan_.first.View(), "</when></TimeStamp>\n");
                     }
@@ -99,7 +101,7 @@ public:
                 }
                 return true;
             case Pass::kTimes:
-                agreed_ = written_ == scan_.points;
+                agreed_ = agreed_ && written_ == Placed();
                 written_ = 0;
                 pass_ = Pass::kPlaces;
                 return true;
@@ -113,8 +115,8 @@ public:
         // A pass cut short (a read failed, or the file changed) still closes
         // what was opened: the document stays whole.
         if (pass_ == Pass::kTimes || pass_ == Pass::kPlaces) {
-            agreed_ = agreed_ && pass_ == Pass::kPlaces && written_ == scan_.points;
-            if (scan_.points == 1) {
+            agreed_ = agreed_ && pass_ == Pass::kPlaces && written_ == Placed();
+            if (Placed() == 1) {
                 out_.Put("</coordinates></Point>\n");
             } else if (IsTrack()) {
                 out_.Put("  </gx:Track>\n");
@@ -123,7 +125,17 @@ public:
             }
         }
         out_.Put("</Placemark>\n");
-        WritePointNotes(path, scan_.leftOut, scan_.points - scan_.timed);
+        if (OnlyTimed()) {
+            WritePointNotes(path, scan_.leftOut, 0);
+            track::Text note(path);
+            note += TRACK_TEXT(": ");
+            note += CountText(scan_.points - scan_.timed, TRACK_TEXT(" record left out of the track"),
+                              TRACK_TEXT(" records left out of the track"));
+            note += TRACK_TEXT(": not a real date and time");
+            WriteErrorLine(note);
+        } else {
+            WritePointNotes(path, scan_.leftOut, scan_.points - scan_.timed);
+        }
         const bool agreed = agreed_;
         agreed_ = true;
         return agreed;
@@ -134,7 +146,12 @@ public:
 private:
     enum class Pass { kScan, kTimes, kPlaces, kDone };
 
-    bool IsTrack() const noexcept { return scan_.points >= 2 && scan_.timed == scan_.points; }
+    // Whether only the places with a real time are written: some have one
+    // and some do not.
+    bool OnlyTimed() const noexcept { return scan_.timed != 0 && scan_.timed != scan_.points; }
+    // How many places the geometry holds.
+    std::uint64_t Placed() const noexcept { return OnlyTimed() ? scan_.timed : scan_.points; }
+    bool IsTrack() const noexcept { return Placed() >= 2 && scan_.timed == Placed(); }
 
     void Put3(std::string_view a, std::string_view b, std::string_view c) {
         out_.Put(a);
@@ -152,8 +169,9 @@ private:
             char* const at = out_.Reserve(kOpen.size() + kLongestXmlTime + kClose.size());
             char* const end = times_.Put(PutBytes(at, kOpen), record);
             if (end == nullptr) {
-                // Not real now, though it was in the first pass.
-                agreed_ = false;
+                // A place left out of the track; or, when every place had a
+                // real time in the first pass, the file has changed.
+                agreed_ = agreed_ && OnlyTimed();
                 continue;
             }
             out_.Advance(PutBytes(end, kClose));
@@ -165,9 +183,10 @@ private:
     // tuples with spaces between.
     void PutPlaces(std::span<const track::TrackRecord> records) {
         const bool track = IsTrack();
-        const std::string_view open = track ? "    <gx:coord>" : scan_.points == 1 ? "" : "    ";
-        const std::string_view close = track ? " 0</gx:coord>\n" : scan_.points == 1 ? "" : "\n";
-        if (!PutPlaceList(out_, records, scan_.points, written_, open, open, track ? ' ' : ',', close)) {
+        const bool point = Placed() == 1;
+        const std::string_view open = track ? "    <gx:coord>" : point ? "" : "    ";
+        const std::string_view close = track ? " 0</gx:coord>\n" : point ? "" : "\n";
+        if (!PutPlaceList(out_, records, Placed(), written_, open, open, track ? ' ' : ',', close, OnlyTimed())) {
             agreed_ = false;
         }
     }

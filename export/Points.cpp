@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "export/Console.h"
+#include "journey/Instant.h"
 #include "journey/Place.h"
 #include "track/CellText.h"
 
@@ -33,12 +34,13 @@ void WritePointNotes(track::TextView path, std::uint64_t leftOut, std::uint64_t 
 
 bool PutPlaceList(OutputBuffer& out, std::span<const track::TrackRecord> records, std::uint64_t expected,
                   std::uint64_t& written, std::string_view first, std::string_view open, char between,
-                  std::string_view close) {
+                  std::string_view close, bool onlyRealTimes) {
     const std::size_t longest = std::max(first.size(), open.size()) + 2 * track::kLongestDegrees + 1 + close.size();
     for (const track::TrackRecord& record : records) {
         const std::int32_t lat = record.lat();
         const std::int32_t lon = record.lng();
-        if (!journey::IsPlace(lat, lon)) {
+        if (!journey::IsPlace(lat, lon) ||
+            (onlyRealTimes && !journey::IsRealDateTime(journey::DateTimeOf(record)))) {
             continue;
         }
         if (written == expected) {

@@ -38,11 +38,12 @@ struct TimeText {
 
 // Writes each place (journey::IsPlace) among the records as `open`, longitude,
 // `between`, latitude, `close`; `first` stands for `open` before the file's
-// first place. Counts them in `written`; returns false, having stopped, when
+// first place. With `onlyRealTimes`, only the places whose record has a real
+// date and time. Counts them in `written`; returns false, having stopped, when
 // there are more than `expected` (the file changed since it was counted).
 bool PutPlaceList(OutputBuffer& out, std::span<const track::TrackRecord> records, std::uint64_t expected,
                   std::uint64_t& written, std::string_view first, std::string_view open, char between,
-                  std::string_view close);
+                  std::string_view close, bool onlyRealTimes = false);
 
 // What the first pass over a file finds: the places and the times.
 struct FileScan {
