@@ -330,7 +330,7 @@
     });
 
     function redrawCharts() {
-      for (const c of charts) c.redraw(false, false);
+      for (const c of charts) c.redraw(false, true);
     }
 
     function makeCharts(dev, state, box) {
@@ -338,7 +338,28 @@
       const t = c.t || [];
       if (t.length === 0) { box.appendChild(el('p', 'empty', 'No records with a date and time.')); return; }
       state.full = { min: t[0], max: t[t.length - 1] };
-      const scaled = (arr, div) => (arr || []).map((v) => (v === null || v === undefined ? null : v / div));
+      // Where records stop for a while (between two files, or a tracker that
+      // was off), the lines break instead of bridging the gap.
+      const steps = [];
+      for (let i = 1; i < t.length; i += Math.max(1, Math.floor(t.length / 4000))) steps.push(t[i] - t[i - 1]);
+      steps.sort((a, b) => a - b);
+      const gap = Math.max(900, 3 * (steps.length ? steps[steps.length >> 1] : 0));
+      const xs = [];
+      const breaks = [];
+      for (let i = 0; i < t.length; i++) {
+        if (i > 0 && t[i] - t[i - 1] > gap) { xs.push(t[i - 1] + 1); breaks.push(xs.length - 1); }
+        xs.push(t[i]);
+      }
+      const scaled = (arr, div) => {
+        const out = new Array(xs.length);
+        let k = 0, b = 0;
+        for (let i = 0; i < t.length; i++, k++) {
+          if (b < breaks.length && breaks[b] === k) { out[k++] = null; b++; }
+          const v = arr ? arr[i] : null;
+          out[k] = v === null || v === undefined ? null : v / div;
+        }
+        return out;
+      };
       const defs = [
         { name: 'Speed', unit: 'km/h', values: scaled(c.speed, 10), decimals: 1, color: '#2563eb', fill: 'rgba(37,99,235,0.08)' },
         { name: 'Fuel', unit: '', values: scaled(c.fuel, 100), decimals: 2, color: '#d97706', fill: 'rgba(217,119,6,0.07)', fuel: true },
@@ -369,7 +390,7 @@
             },
           ],
           axes: [
-            { stroke: '#64748b', grid: { stroke: '#eef2f6', width: 1 }, ticks: { stroke: '#e2e8f0', width: 1 } },
+            { stroke: '#64748b', grid: { stroke: '#eef2f6', width: 1 }, ticks: { stroke: '#e2e8f0', width: 1 }, values: timeTicks },
             {
               stroke: '#64748b', size: 72, grid: { stroke: '#eef2f6', width: 1 }, ticks: { stroke: '#e2e8f0', width: 1 },
               values: (u, splits) => {
@@ -386,11 +407,27 @@
             setScale: [(u, key) => { if (key === 'x') onPeriod(u, state); }],
           },
         };
-        const u = new uPlot(opts, [t, def.values], holder);
+        const u = new uPlot(opts, [xs, def.values], holder);
         u.gorvaneBox = box;
         charts.push(u);
         state.charts.push(u);
       }
+    }
+
+    // Tick labels in the clock's own terms: 08:30, with the date under the
+    // first tick of each day; whole days as 2019-12-25.
+    function timeTicks(u, splits, axisIdx, space, incr) {
+      let day = null;
+      return splits.map((v) => {
+        if (v === null || v === undefined) return '';
+        const s = new Date(v * 1000).toISOString();
+        const d = s.slice(0, 10);
+        if (incr >= 86400) return d;
+        let text = incr < 60 ? s.slice(11, 19) : s.slice(11, 16);
+        if (d !== day) text += '\n' + d;
+        day = d;
+        return text;
+      });
     }
 
     function xPos(u, v) { return Math.round(u.valToPos(v, 'x', true)); }

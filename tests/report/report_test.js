@@ -341,6 +341,7 @@ pages.forEach((file, pageIndex) => {
       test('screenshot', async () => {
         await page.evaluate(() => {
           document.querySelectorAll('tr.selected').forEach((r) => r.click());
+          window.gorvane.hoverMarker.remove();
           window.scrollTo(0, 0);
         });
         await page.waitForFunction((b) => window.gorvane.map.getBounds().contains(L.latLngBounds([b.s, b.w], [b.n, b.e])),
