@@ -12,14 +12,35 @@
 
   function readData() {
     const text = document.getElementById('gorvane-data').textContent;
-    return JSON.parse(text, function (key, value, context) {
-      if (typeof value === 'number' && context && typeof context.source === 'string' && !Array.isArray(this)) {
-        let texts = numberTexts.get(this);
-        if (!texts) numberTexts.set(this, texts = Object.create(null));
-        texts[key] = context.source;
+    const data = JSON.parse(text);
+    readNumberTexts(text, (data && data.features) || []);
+    return data;
+  }
+
+  // Each feature's properties object again, on its own, with the source text
+  // of its numbers (where the browser gives it). Reading all of the data that
+  // way would be slow for a long track, and the places need no texts. A
+  // properties object whose strings hold braces is not found this way; it and
+  // those after it fall back to the columns' decimals.
+  function readNumberTexts(text, features) {
+    const re = /"properties":(\{[^{}]*\})/g;
+    for (const f of features) {
+      const m = re.exec(text);
+      if (!m || !f || !f.properties) return;
+      const texts = Object.create(null);
+      let p;
+      try {
+        p = JSON.parse(m[1], function (key, value, context) {
+          if (typeof value === 'number' && context && typeof context.source === 'string') texts[key] = context.source;
+          return value;
+        });
+      } catch (e) {
+        return;
       }
-      return value;
-    });
+      const q = f.properties;
+      if (p.path !== q.path || p.start !== q.start || p.kind !== q.kind) return;
+      numberTexts.set(q, texts);
+    }
   }
 
   function readSeries() {
@@ -131,7 +152,7 @@
       if (t < from || t > to) { prev = null; runBand = -1; continue; }
       const lat = track.lat[i], lng = track.lng[i];
       if (!validPlace(lat, lng)) continue;
-      const ll = [lat / 1e6, lng / 1e6];
+      const ll = L.latLng(lat / 1e6, lng / 1e6);  // shared by every line through this place
       all.push(ll);
       if (prev) {
         const b = bandOf(track.speed[i]);
@@ -162,6 +183,7 @@
   // ---- The report ---------------------------------------------------------------
 
   function build() {
+    performance.mark('gorvane:start');
     const data = readData();
     const series = readSeries();
     const devices = series.devices || [];
@@ -196,6 +218,7 @@
     const fuelItems = features.filter((f) => f && f.properties && (f.properties.kind === 'fill' || f.properties.kind === 'drain'))
       .map((f) => items[f.properties.kind].find((i) => i.feature === f));
 
+    performance.mark('gorvane:data');
     writeHeader(series, devices, files);
 
     // ---- The map
@@ -218,7 +241,8 @@
         if (validPlace(track.lat[i], track.lng[i])) extend(track.lat[i] / 1e6, track.lng[i] / 1e6);
       }
       const { runs, all } = trackRuns(track, -Infinity, Infinity);
-      if (all.length > 1) {
+      // A white edge under the line, where it is cheap enough to draw twice.
+      if (all.length > 1 && all.length <= 50000) {
         trackLayers.push(L.polyline(all, { color: '#ffffff', weight: 7, opacity: 0.85, interactive: false }).addTo(map));
       }
       runs.forEach((lines, b) => {
@@ -300,6 +324,8 @@
       redrawCharts();
       document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
     }
+
+    performance.mark('gorvane:map');
 
     // ---- The charts, a section per device
     const charts = [];
@@ -550,6 +576,8 @@
       }
     }
 
+    performance.mark('gorvane:charts');
+
     // ---- Tables
     const TRIP_COLUMNS = [
       ['path', 'File'], ['devIDNO', 'Device'], ['start', 'Start'], ['end', 'End'], ['seconds', 'Seconds'],
@@ -643,6 +671,8 @@
     fillTable('summary', summaryRows, summaryKeys.map((k) => [k, SUMMARY_LABELS[k] || k]),
       (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null);
 
+    performance.mark('gorvane:tables');
+
     // Keep the charts as wide as their boxes.
     let resizeTimer = 0;
     window.addEventListener('resize', () => {
@@ -655,7 +685,10 @@
     window.gorvane = { map, markers, hoverMarker, charts, data, series };
 
     // Ready once the map's canvas and the charts have drawn.
-    requestAnimationFrame(() => requestAnimationFrame(() => { window.gorvaneReady = true; }));
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      performance.mark('gorvane:ready');
+      window.gorvaneReady = true;
+    }));
   }
 
   // ---- Header, tiles, legend, popups ---------------------------------------------

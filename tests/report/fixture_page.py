@@ -174,14 +174,20 @@ def summary(recs):
     }
 
 
-def make(hostile):
+def make(hostile, days=1):
     t0 = int(datetime(2019, 12, 25, 8, 0, tzinfo=timezone.utc).timestamp())
     day2 = int(datetime(2019, 12, 26, 9, 0, tzinfo=timezone.utc).timestamp())
     t3 = int(datetime(2019, 12, 25, 14, 0, tzinfo=timezone.utc).timestamp())
 
-    a, lat, lng, fuel, mil, hd = drive(t0, 22.5437, 114.0583, [
-        ("drive", 900, 58, 1.2), ("stop", 420, 40.0), ("drive", 1200, 96, -0.9),
-        ("stop", 360, -10.0), ("drive", 600, 45, 2.5)], 45.67, 123456.872, 20.0)
+    a = []
+    lat, lng, fuel, mil, hd = 22.5437, 114.0583, 45.67, 123456.872, 20.0
+    for day in range(days):
+        recs, lat, lng, fuel, mil, hd = drive(t0 + day * 86400, lat, lng, [
+            ("drive", 900, 58, 1.2), ("stop", 420, 40.0), ("drive", 1200, 96, -0.9),
+            ("stop", 360, -10.0), ("drive", 600, 45, 2.5)], fuel, mil, hd)
+        a += recs
+    if days > 1:
+        day2 = int(datetime(2019, 12, 26, 9, 0, tzinfo=timezone.utc).timestamp()) + (days - 1) * 86400
     b, *_ = drive(day2, lat, lng, [("drive", 1500, 72, -1.5)], fuel, mil, hd + 90)
     c, *_ = drive(t3, 23.1287, 113.2650, [
         ("drive", 480, 50, 0.6), ("stop", 300, 0), ("drive", 420, 64, -2.0)], 45.67, 98765.515, 135.0)
@@ -247,13 +253,15 @@ def main():
     ap.add_argument("--assets", default=default_assets, help="folder with page-head.html and page-tail.html")
     ap.add_argument("-o", "--output", required=True)
     ap.add_argument("--hostile", action="store_true", help="a file name with markup in it")
+    ap.add_argument("--days", type=int, default=1,
+                    help="the first file's day repeated this many days, for a large page")
     args = ap.parse_args()
 
     with open(os.path.join(args.assets, "page-head.html"), encoding="utf-8") as f:
         head = f.read()
     with open(os.path.join(args.assets, "page-tail.html"), encoding="utf-8") as f:
         tail = f.read()
-    data, series = make(args.hostile)
+    data, series = make(args.hostile, args.days)
     page = (head
             + '<script type="application/geo+json" id="gorvane-data">' + script_json(data) + "</script>\n"
             + '<script type="application/json" id="gorvane-series">' + script_json(series) + "</script>\n"
