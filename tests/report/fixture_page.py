@@ -7,14 +7,16 @@ day: device 12345 with two files (three trips, two stops, a fuel fill and a
 drain in the first; one trip in the second) and device 67890 with one file
 (two trips, a stop, and a stretch with no fuel reading).
 
-    fixture_page.py --assets build/native/export/report -o page.html [--hostile]
+    fixture_page.py --assets build/native/export/report -o page.html [--hostile] [--utc-offset=+HH:MM]
 
---hostile gives the second device's file a name with markup in it.
+--hostile gives the second device's file a name with markup in it;
+--utc-offset=+08:00 writes the times in UTC, as gorvane-export does with it.
 """
 import argparse
 import json
 import math
 import os
+import re
 import sys
 from datetime import datetime, timezone
 
@@ -53,6 +55,18 @@ def to_json(v):
 def script_json(v):
     """JSON text that can sit inside a <script> element: no <, > or & in it."""
     return to_json(v).replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
+
+
+# With --utc-offset: the clock's offset from UTC in seconds; times are then
+# written in UTC, as gorvane-export --utc-offset writes them.
+utc_offset = None
+
+
+def when(t):
+    """A time of the features and totals: as recorded, or UTC ending in Z."""
+    if utc_offset is None:
+        return clock(t)
+    return clock(t - utc_offset) + "Z"
 
 
 def clock(t):
@@ -123,7 +137,7 @@ def file_items(path, dev, recs):
             hours = (last["t"] - first["t"]) / 3600
             props = {
                 "path": path, "devIDNO": dev, "kind": "trip",
-                "start": clock(first["t"]), "end": clock(last["t"]), "seconds": last["t"] - first["t"],
+                "start": when(first["t"]), "end": when(last["t"]), "seconds": last["t"] - first["t"],
                 "startLat": fixed(first["lat"] / 1e6, 6), "startLng": fixed(first["lng"] / 1e6, 6),
                 "endLat": fixed(last["lat"] / 1e6, 6), "endLng": fixed(last["lng"] / 1e6, 6),
                 "gpsKm": fixed(km, 3), "mileageKm": fixed((last["mileage"] - first["mileage"]) / 1000, 3),
@@ -138,7 +152,7 @@ def file_items(path, dev, recs):
         elif i > 0 and j < n:
             props = {
                 "path": path, "devIDNO": dev, "kind": "stop",
-                "start": clock(first["t"]), "end": clock(recs[j]["t"]), "seconds": recs[j]["t"] - first["t"],
+                "start": when(first["t"]), "end": when(recs[j]["t"]), "seconds": recs[j]["t"] - first["t"],
                 "startLat": fixed(first["lat"] / 1e6, 6), "startLng": fixed(first["lng"] / 1e6, 6),
                 "endLat": None, "endLng": None, "gpsKm": None, "mileageKm": None,
                 "maxSpeed": None, "avgSpeed": None,
@@ -152,7 +166,7 @@ def file_items(path, dev, recs):
                 if abs(change) >= 500:
                     kind = "fill" if change > 0 else "drain"
                     fuel.append({"type": "Feature", "properties": {
-                        "path": path, "devIDNO": dev, "kind": kind, "start": clock(a["t"]), "end": clock(b["t"]),
+                        "path": path, "devIDNO": dev, "kind": kind, "start": when(a["t"]), "end": when(b["t"]),
                         "lat": fixed(b["lat"] / 1e6, 6), "lng": fixed(b["lng"] / 1e6, 6),
                         "before": fixed(a["fuel"] / 100, 2), "after": fixed(b["fuel"] / 100, 2),
                         "change": fixed(change / 100, 2)},
@@ -220,9 +234,9 @@ def make(hostile, days=1):
         drains = [p for p in items if p["kind"] == "drain"]
         devices.append({
             "devIDNO": dev,
-            "track": {"t": [r["t"] for r in recs], "lat": [r["lat"] for r in recs],
+            "track": {"t": [r["t"] - (utc_offset or 0) for r in recs], "lat": [r["lat"] for r in recs],
                       "lng": [r["lng"] for r in recs], "speed": [r["speed"] for r in recs]},
-            "chart": {"t": [r["t"] for r in recs], "speed": [r["speed"] for r in recs],
+            "chart": {"t": [r["t"] - (utc_offset or 0) for r in recs], "speed": [r["speed"] for r in recs],
                       "fuel": [r["fuel"] or None for r in recs], "mileage": [r["mileage"] for r in recs]},
             "totals": {
                 "gpsKm": f"{sum(float(p['gpsKm'].text) for p in trips):.3f}",
@@ -231,14 +245,15 @@ def make(hostile, days=1):
                 "fuelUsed": f"{sum(float(p['fuelUsed'].text) for p in trips):.2f}",
                 "fills": len(fills), "fuelFilled": f"{sum(float(p['change'].text) for p in fills):.2f}",
                 "drains": len(drains), "fuelDrained": f"{-sum(float(p['change'].text) for p in drains):.2f}",
-                "firstTime": clock(recs[0]["t"]), "lastTime": clock(recs[-1]["t"]),
+                "firstTime": when(recs[0]["t"]), "lastTime": when(recs[-1]["t"]),
             },
         })
 
     data = {"type": "FeatureCollection", "features": features}
     series = {
         "generator": "gorvane-export 1.0.0.1",
-        "timeZone": None,
+        "timeZone": None if utc_offset is None else "%s%02d:%02d" % (
+            "-" if utc_offset < 0 else "+", abs(utc_offset) // 3600, abs(utc_offset) % 3600 // 60),
         "tiles": "https://tile.openstreetmap.org/{z}/{x}/{y}.png",
         "files": [{"path": p, "devIDNO": d, "summary": summary(r)} for p, d, r in files],
         "devices": devices,
@@ -247,12 +262,14 @@ def make(hostile, days=1):
 
 
 def main():
+    global utc_offset
     here = os.path.dirname(os.path.abspath(__file__))
     default_assets = os.path.join(here, "..", "..", "build", "native", "export", "report")
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--assets", default=default_assets, help="folder with page-head.html and page-tail.html")
     ap.add_argument("-o", "--output", required=True)
     ap.add_argument("--hostile", action="store_true", help="a file name with markup in it")
+    ap.add_argument("--utc-offset", help="+HH:MM: the device's clock offset; times written in UTC")
     ap.add_argument("--days", type=int, default=1,
                     help="the first file's day repeated this many days, for a large page")
     args = ap.parse_args()
@@ -261,6 +278,11 @@ def main():
         head = f.read()
     with open(os.path.join(args.assets, "page-tail.html"), encoding="utf-8") as f:
         tail = f.read()
+    if args.utc_offset:
+        m = re.fullmatch(r"([+-])(\d\d):(\d\d)", args.utc_offset)
+        if not m:
+            ap.error("--utc-offset takes +HH:MM")
+        utc_offset = (-1 if m[1] == "-" else 1) * (int(m[2]) * 3600 + int(m[3]) * 60)
     data, series = make(args.hostile, args.days)
     page = (head
             + '<script type="application/geo+json" id="gorvane-data">' + script_json(data) + "</script>\n"

@@ -118,6 +118,8 @@ pages.forEach((file, pageIndex) => {
     before(async () => {
       page = await browser.newPage();
       await page.setViewport({ width: 1400, height: 1000 });
+      // Far from UTC, so that a time shown in the browser's zone is caught.
+      await page.emulateTimezone('America/St_Johns');
       await page.setRequestInterception(true);
       page.on('request', (req) => {
         const u = req.url();
@@ -227,6 +229,24 @@ pages.forEach((file, pageIndex) => {
       assert.deepEqual(summary, series.files.map((f) => f.path));
     });
 
+    test('the header names the devices, the files and the clock', async () => {
+      const h = await page.evaluate(() => ({
+        header: document.querySelector('header').textContent,
+        clock: document.getElementById('clock').textContent,
+        ticks: window.gorvane.charts.length,
+      }));
+      for (const d of series.devices) assert.ok(h.header.includes(d.devIDNO), `device ${d.devIDNO} not in the header`);
+      assert.match(h.header, new RegExp(`\\b${series.files.length} files?\\b`));
+      if (series.timeZone) assert.ok(h.clock.includes('UTC') && h.clock.includes(series.timeZone), h.clock);
+      else assert.ok(!h.clock.includes('UTC'), h.clock);
+      assert.equal(h.ticks, 3 * series.devices.length, 'speed, fuel and mileage for each device');
+      // The period: from the first device's first time to the last one's last.
+      const first = series.devices.map((d) => d.totals.firstTime).sort()[0];
+      const last = series.devices.map((d) => d.totals.lastTime).sort().pop();
+      assert.ok(h.header.includes(first.replace('T', ' ')), `${first} not in the header`);
+      assert.ok(h.header.includes(last.slice(11)), `${last} not in the header`);
+    });
+
     test('file names and device ids stay text', async () => {
       const r = await page.evaluate(() => ({
         text: document.body.textContent,
@@ -251,10 +271,15 @@ pages.forEach((file, pageIndex) => {
           await page.mouse.move(box.x + box.width * f, box.y + box.height / 2);
           seen.push(await page.evaluate((i) => {
             const g = window.gorvane, u = g.charts[i * 3], ll = g.hoverMarker.getLatLng();
-            return { t: u.data[0][u.cursor.idx], lat: ll.lat, lng: ll.lng, on: g.map.hasLayer(g.hoverMarker) };
+            const shown = u.root.querySelector('.u-legend .u-series:first-child .u-value').textContent;
+            return { t: u.data[0][u.cursor.idx], shown, lat: ll.lat, lng: ll.lng, on: g.map.hasLayer(g.hoverMarker) };
           }, device));
         }
         assert.ok(seen.every((s) => s.on), 'the hover marker is not on the map');
+        for (const s of seen) {
+          // The chart says the moment as the data has it (the clock's time, or UTC).
+          assert.equal(s.shown, new Date(s.t * 1000).toISOString().slice(0, 19).replace('T', ' '));
+        }
         assert.notDeepEqual([seen[0].lat, seen[0].lng], [seen[1].lat, seen[1].lng], 'the marker did not move');
         const tr = series.devices[device].track;
         for (const s of seen) {
