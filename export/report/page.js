@@ -580,15 +580,15 @@
 
     // ---- Tables
     const TRIP_COLUMNS = [
-      ['path', 'File'], ['devIDNO', 'Device'], ['start', 'Start'], ['end', 'End'], ['seconds', 'Seconds'],
+      ['devIDNO', 'Device'], ['start', 'Start'], ['end', 'End'], ['seconds', 'Seconds'],
       ['startLat', 'Start lat'], ['startLng', 'Start lng'], ['endLat', 'End lat'], ['endLng', 'End lng'],
       ['gpsKm', 'GPS km'], ['mileageKm', 'Mileage km'], ['maxSpeed', 'Max speed'], ['avgSpeed', 'Avg speed'],
-      ['startFuel', 'Start fuel'], ['endFuel', 'End fuel'], ['fuelUsed', 'Fuel used'],
+      ['startFuel', 'Start fuel'], ['endFuel', 'End fuel'], ['fuelUsed', 'Fuel used'], ['path', 'File'],
     ];
     const STOP_LABELS = { start: 'Arrival', end: 'Departure', startLat: 'Lat', startLng: 'Lng' };
     const FUEL_COLUMNS = [
-      ['path', 'File'], ['devIDNO', 'Device'], ['kind', 'Event'], ['start', 'Start'], ['end', 'End'],
-      ['lat', 'Lat'], ['lng', 'Lng'], ['before', 'Before'], ['after', 'After'], ['change', 'Change'],
+      ['devIDNO', 'Device'], ['kind', 'Event'], ['start', 'Start'], ['end', 'End'],
+      ['lat', 'Lat'], ['lng', 'Lng'], ['before', 'Before'], ['after', 'After'], ['change', 'Change'], ['path', 'File'],
     ];
     const TEXT_COLUMNS = new Set(['path', 'devIDNO', 'kind', 'start', 'end', 'firstDatetime', 'lastDatetime']);
 
@@ -609,8 +609,9 @@
       const table = document.getElementById(id);
       const thead = table.tHead, tbody = table.tBodies[0];
       const hr = document.createElement('tr');
+      const cellClass = (k) => (TEXT_COLUMNS.has(k) ? '' : 'num');
       for (const [k, label] of cols) {
-        const th = el('th', TEXT_COLUMNS.has(k) ? null : 'num', label);
+        const th = el('th', cellClass(k) || null, label);
         th.dataset.col = k;
         th.title = k;
         hr.appendChild(th);
@@ -621,7 +622,8 @@
         const tr = document.createElement('tr');
         for (const [k] of cols) {
           const td = document.createElement('td');
-          if (!TEXT_COLUMNS.has(k)) td.className = 'num';
+          const c = cellClass(k);
+          if (c) td.className = c;
           td.textContent = text(row, k);
           tr.appendChild(td);
         }
@@ -633,6 +635,9 @@
         frag.appendChild(tr);
       });
       tbody.appendChild(frag);
+      // A long table is laid out when it comes near the window, not before
+      // the page is first drawn; a day's tables are drawn at once.
+      if (rows.length > 300) table.closest('.panel').classList.add('long-table');
       if (rows.length === 0) {
         const tr = document.createElement('tr');
         const td = el('td', 'empty', 'None');
