@@ -51,7 +51,13 @@ function readPage(file) {
   };
   const dataText = take('gorvane-data');
   const seriesText = take('gorvane-series');
-  return { html, dataText, data: JSON.parse(dataText), series: JSON.parse(seriesText) };
+  const data = JSON.parse(dataText);
+  // Each feature's properties as written, to compare a cell with the number's
+  // own text; the whole data where they cannot be told apart.
+  const written = [...dataText.matchAll(/"properties":(\{[^{}]*\})/g)].map((m) => m[1]);
+  const sourceOf = new Map();
+  data.features.forEach((f, i) => sourceOf.set(f, written.length === data.features.length ? written[i] : dataText));
+  return { html, dataText, data, sourceOf, series: JSON.parse(seriesText) };
 }
 
 // The tile template as a pattern: only requests matching it may fail.
@@ -104,7 +110,7 @@ after(async () => { if (browser) await browser.close(); });
 
 pages.forEach((file, pageIndex) => {
   describe(path.basename(file), () => {
-    const { dataText, data, series } = readPage(file);
+    const { data, sourceOf, series } = readPage(file);
     const url = pathToFileURL(path.resolve(file)).href;
     const tiles = tilePattern(series.tiles);
     let page;
@@ -216,7 +222,8 @@ pages.forEach((file, pageIndex) => {
               // The cell is the number's own text in the data ("45.60" stays "45.60").
               assert.equal(Number(text), v, `${id} row ${i} ${k}: ${text}`);
               const esc = text.replace(/[.\-+]/g, '\\$&');
-              assert.match(dataText, new RegExp(`"${k}":${esc}(?![0-9.eE])`), `${id} row ${i} ${k}: ${text} is not the data's text`);
+              assert.match(sourceOf.get(features[i]), new RegExp(`"${k}":${esc}(?![0-9.eE])`),
+                           `${id} row ${i} ${k}: ${text} is not the data's text`);
             } else if (k === 'start' || k === 'end') {
               assert.equal(text, v.replace('T', ' '), `${id} row ${i} ${k}`);
             } else {
