@@ -21,7 +21,8 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: gorvane-export [OPTION]... PATH...\n"
     "Writes the records of GPS track files (*.dat) as CSV, TSV, GPX, KML or\n"
-    "GeoJSON, or a summary of each file.\n"
+    "GeoJSON, or a summary of each file, or the trips, stops and fuel events\n"
+    "in them.\n"
     "Each PATH is a track file, or a folder whose *.dat files are taken in name\n"
     "order. Rows are numbered on across all files.\n"
     "\n"
