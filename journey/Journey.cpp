@@ -12,7 +12,6 @@
 
 namespace journey {
 
-
 // A point with what the rules work out from it.
 struct Entry {
     Point point;
