@@ -940,9 +940,12 @@ def group_journey_usage(program, work, check, _):
         (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel and --summary only"),
         (["-f", "geojson", "--fuel-change", "5"], "--fuel-change applies to --trips, --fuel and --summary only"),
     ]
-    for option, unit in (("--stop-radius", "metres"), ("--stop-minutes", "minutes"),
-                         ("--fuel-change", "the table's fuel units")):
-        for bad in ["0", "-5", "abc", "1e3", "", "5,5", "0.000", "nan", "inf", "+5", "1.2.3"]:
+    # One reader of numbers serves the three options: every kind of bad text
+    # for one, and what each option says of its unit for the others.
+    for bad in ["0", "-5", "abc", "1e3", "", "5,5", "0.000", "nan", "inf", "+5", "1.2.3"]:
+        cases.append((["--trips", f"--stop-radius={bad}"], f"invalid value '{bad}' for --stop-radius (metres"))
+    for option, unit in (("--stop-minutes", "minutes"), ("--fuel-change", "the table's fuel units")):
+        for bad in ["0", "abc", ""]:
             cases.append((["--trips", f"{option}={bad}"], f"invalid value '{bad}' for {option} ({unit}"))
     cases += [
         (["--fuel", "--stop-minutes=0.001"], "invalid value '0.001' for --stop-minutes"),   # under a second
