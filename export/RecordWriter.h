@@ -7,6 +7,7 @@
 
 #include "export/Output.h"
 #include "export/Times.h"
+#include "journey/Journey.h"
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
@@ -57,12 +58,19 @@ struct WriterOptions {
     bool bom = false;       // U+FEFF first
     UtcOffset utcOffset;    // gpx, kml and geojson
     bool summary = false;   // one row per file instead of the records (csv and tsv)
+    bool trips = false;     // trips and stops instead of the records (csv, tsv and geojson)
+    bool fuel = false;      // fills and drains instead of the records (csv, tsv and geojson)
+    journey::Settings journey;   // the rules of trips, stops and fuel events
 };
 
 std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, OutputBuffer& out);
 
 inline std::unique_ptr<RecordWriter> MakeRecordWriter(Format format, OutputBuffer& out, bool header, bool bom) {
-    return MakeRecordWriter(WriterOptions{format, header, bom, {}, false}, out);
+    WriterOptions options;
+    options.format = format;
+    options.header = header;
+    options.bom = bom;
+    return MakeRecordWriter(options, out);
 }
 
 // The writers, one to a file: CSV and TSV (Delimited.cpp), GPX, KML, GeoJSON
@@ -72,5 +80,8 @@ std::unique_ptr<RecordWriter> MakeGpxWriter(const WriterOptions& options, Output
 std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeKmlWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeGeoJsonWriter(const WriterOptions& options, OutputBuffer& out);
+// --trips (Trips.cpp) and --fuel (Fuel.cpp), in csv, tsv or geojson.
+std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out);
+std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out);
 
 }  // namespace exporter

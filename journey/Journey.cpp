@@ -1,0 +1,308 @@
+#include "journey/Journey.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "journey/Distance.h"
+#include "journey/Fuel.h"
+#include "journey/Instant.h"
+#include "journey/Place.h"
+#include "journey/Ring.h"
+
+namespace journey {
+
+// A point with what the rules work out from it.
+struct Entry {
+    Point point;
+    double legKm = 0;       // from the point before
+    Spot spot;
+};
+
+struct Journey::State {
+    State(const Settings& settings_, Listener& listener_)
+        : settings(settings_), listener(listener_), radius(settings_.stopRadiusMetres / 1000), fuel(settings_) {}
+
+    const Settings settings;
+    Listener& listener;
+    const Radius radius;
+    Counts counts;
+
+    // The last point taken.
+    bool havePoint = false;
+    std::int64_t lastSeconds = 0;
+    Spot last;
+
+    // Points waiting for the readings after them (the median is centred).
+    std::array<Entry, 4> waiting;   // a ring: the first at waitingHead
+    std::size_t waitingHead = 0;
+    std::size_t waitingCount = 0;
+    Clock clock;
+    std::array<std::uint32_t, 2> readingsBefore{};  // raw readings of the two points before waiting[0]
+    std::size_t pointsBefore = 0;                    // how many of those there are (0 to 2)
+
+    enum class Mode { kNone, kMoving, kStopped };
+    Mode mode = Mode::kNone;
+    // Moving: the points not yet known to be moving or stopped, all within the
+    // radius of the first, spanning less than the stop time.
+    Ring<Entry> window;
+    Entry tripStart;
+    bool tripPlacesSent = false;
+    double tripKm = 0;
+    std::uint32_t tripMaxSpeed = 0;
+    // Stopped.
+    Entry stopFirst;
+    Entry stopLast;
+    double stopKm = 0;
+    FuelEventFinder fuel;
+
+    void Take(const track::TrackRecord& record, std::uint32_t file);
+    void Smooth();
+    Entry& Waiting(std::size_t i) noexcept { return waiting[(waitingHead + i) % waiting.size()]; }
+    void Place(Entry& entry);
+    void Settle();
+    void TripTakes(const Entry& entry);
+    void Confirm();
+    void EndTrip(const Entry& end);
+    void EndStop();
+    void Finish();
+
+    bool Within(const Entry& anchor, const Entry& entry) const noexcept { return radius.Holds(anchor.spot, entry.spot); }
+};
+
+void Journey::State::Take(const track::TrackRecord& record, std::uint32_t file) {
+    ++counts.records;
+    const std::optional<std::int64_t> seconds = clock.SecondsOf(record);
+    if (!seconds) {
+        ++counts.unrealDates;
+        return;
+    }
+    const std::int32_t lat = record.lat();
+    const std::int32_t lon = record.lng();
+    if (!IsPlace(lat, lon)) {
+        ++counts.notPlaces;
+        return;
+    }
+    if (havePoint && *seconds < lastSeconds) {
+        ++counts.backwards;
+        return;
+    }
+    Entry& entry = Waiting(waitingCount++);
+    entry.point.record = record;
+    entry.point.seconds = *seconds;
+    entry.point.file = file;
+    entry.point.index = counts.points++;
+    entry.point.fuel.reset();
+    entry.spot = havePoint && lat == last.lat ? Spot{lat, lon, last.cosLat} : Spot::Of(lat, lon);
+    entry.legKm = havePoint ? GreatCircleKm(last, entry.spot) : 0;
+    havePoint = true;
+    lastSeconds = *seconds;
+    last = entry.spot;
+    if (waitingCount == 3) {
+        Smooth();
+    }
+}
+
+// Gives waiting[0] its level, from the readings around it, and places it.
+// At the ends of the track the five shrink alike on both sides, so that a
+// level that only falls or only rises is kept as read.
+void Journey::State::Smooth() {
+    const std::size_t reach = std::min({pointsBefore, waitingCount - 1, std::size_t{2}});
+    std::array<std::uint32_t, 5> readings{};
+    std::size_t count = 0;
+    for (std::size_t i = 2 - reach; i < 2; ++i) {
+        readings[count++] = readingsBefore[i];
+    }
+    for (std::size_t i = 0; i <= reach; ++i) {
+        readings[count++] = Waiting(i).point.record.fuel();
+    }
+    Entry& entry = Waiting(0);
+    entry.point.fuel = MedianLevel(std::span(readings).first(count));
+    readingsBefore = {readingsBefore[1], entry.point.record.fuel()};
+    pointsBefore = std::min<std::size_t>(pointsBefore + 1, 2);
+    waitingHead = (waitingHead + 1) % waiting.size();
+    --waitingCount;
+    Place(entry);   // its slot is taken again only by the next record
+}
+
+void Journey::State::Place(Entry& entry) {
+    switch (mode) {
+    case Mode::kNone:
+        tripStart = entry;
+        tripPlacesSent = false;
+        tripKm = 0;
+        tripMaxSpeed = entry.point.record.speed();
+        window.push_back(entry);
+        mode = Mode::kMoving;
+        return;
+    case Mode::kStopped:
+        if (Within(stopFirst, entry)) {
+            stopLast = entry;
+            stopKm += entry.legKm;
+            fuel.Add(entry.point, listener);
+            return;
+        }
+        EndStop();
+        tripStart = stopLast;
+        tripPlacesSent = false;
+        tripKm = 0;
+        tripMaxSpeed = stopLast.point.record.speed();
+        mode = Mode::kMoving;
+        window.push_back(entry);
+        return;
+    case Mode::kMoving:
+        break;
+    }
+    if (!Within(window.front(), entry)) {
+        window.push_back(entry);
+        Settle();
+        return;
+    }
+    window.push_back(entry);
+    if (entry.point.seconds - window.front().point.seconds >= settings.stopSeconds) {
+        Confirm();
+    } else if (window.size() > kMaxPendingPoints) {
+        // A burst of points within the stop time: take the older half as moving.
+        for (std::size_t i = window.size() / 2; i > 0; --i) {
+            TripTakes(window.front());
+            window.pop_front();
+        }
+        Settle();
+    }
+}
+
+// Drops first points of the window until the first one holds every other
+// within the radius; that one is a stop once they span the stop time.
+void Journey::State::Settle() {
+    while (!window.empty()) {
+        const Entry& anchor = window.front();
+        std::size_t within = 1;
+        while (within < window.size() && Within(anchor, window[within])) {
+            ++within;
+        }
+        if (within == window.size()) {
+            if (window.back().point.seconds - anchor.point.seconds >= settings.stopSeconds) {
+                Confirm();
+            }
+            return;
+        }
+        TripTakes(window.front());
+        window.pop_front();
+    }
+}
+
+// A point of the current trip, after its start.
+void Journey::State::TripTakes(const Entry& entry) {
+    if (entry.point.index == tripStart.point.index) {
+        return;
+    }
+    if (!tripPlacesSent) {
+        listener.OnTripPlace(tripStart.point);
+        tripPlacesSent = true;
+    }
+    listener.OnTripPlace(entry.point);
+    tripKm += entry.legKm;
+    tripMaxSpeed = std::max(tripMaxSpeed, entry.point.record.speed());
+}
+
+// The window's first point begins a stop.
+void Journey::State::Confirm() {
+    EndTrip(window.front());
+    mode = Mode::kStopped;
+    stopFirst = window.front();
+    stopKm = 0;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        if (i != 0) {
+            stopKm += window[i].legKm;
+        }
+        fuel.Add(window[i].point, listener);
+    }
+    stopLast = window.back();
+    window.clear();
+}
+
+void Journey::State::EndTrip(const Entry& end) {
+    if (end.point.index == tripStart.point.index) {
+        return;  // the track began in a stop
+    }
+    TripTakes(end);
+    Trip trip;
+    trip.start = tripStart.point;
+    trip.end = end.point;
+    trip.seconds = end.point.seconds - tripStart.point.seconds;
+    trip.gpsKm = tripKm;
+    const std::uint32_t from = tripStart.point.record.mileage();
+    const std::uint32_t to = end.point.record.mileage();
+    if (to >= from) {
+        trip.mileage = to - from;
+    }
+    trip.maxSpeed = tripMaxSpeed;
+    if (trip.seconds > 0) {
+        trip.averageKmh = tripKm * 3600 / static_cast<double>(trip.seconds);
+    }
+    if (trip.start.fuel && trip.end.fuel) {
+        trip.fuelUsed = static_cast<std::int32_t>(*trip.start.fuel) - static_cast<std::int32_t>(*trip.end.fuel);
+    }
+    listener.OnTrip(trip);
+}
+
+void Journey::State::EndStop() {
+    fuel.End(listener);
+    Stop stop;
+    stop.first = stopFirst.point;
+    stop.last = stopLast.point;
+    stop.seconds = stopLast.point.seconds - stopFirst.point.seconds;
+    stop.gpsKm = stopKm;
+    listener.OnStop(stop);
+}
+
+void Journey::State::Finish() {
+    while (waitingCount > 0) {
+        Smooth();
+    }
+    if (mode == Mode::kMoving) {
+        const Entry end = window.back();
+        window.pop_back();
+        for (std::size_t i = 0; i < window.size(); ++i) {
+            TripTakes(window[i]);
+        }
+        EndTrip(end);
+    } else if (mode == Mode::kStopped) {
+        EndStop();
+    }
+}
+
+Journey::Journey(const Settings& settings, Listener& listener)
+    : state_(std::make_unique<State>(settings, listener)) {}
+
+Journey::~Journey() = default;
+
+void Journey::Add(std::span<const track::TrackRecord> records, std::uint32_t file) {
+    for (const track::TrackRecord& record : records) {
+        state_->Take(record, file);
+    }
+}
+
+void Journey::Finish() {
+    state_->Finish();
+    state_ = std::make_unique<State>(state_->settings, state_->listener);
+}
+
+std::optional<std::uint32_t> Journey::FirstOpenFile() const noexcept {
+    switch (state_->mode) {
+    case State::Mode::kNone:
+        if (state_->waitingCount > 0) {
+            return state_->Waiting(0).point.file;
+        }
+        return std::nullopt;
+    case State::Mode::kMoving:
+        return state_->tripStart.point.file;
+    case State::Mode::kStopped:
+        return state_->stopFirst.point.file;
+    }
+    return std::nullopt;
+}
+
+const Counts& Journey::counts() const noexcept { return state_->counts; }
+
+}  // namespace journey
