@@ -819,6 +819,96 @@ def group_readers(program, work, check, _):
                 [("rte", places(expected[0])), ("rte", places(expected[1])), ("wpt", places(expected[2]))])
 
 
+def report_data(html):
+    """The two data scripts of a report page, parsed."""
+    scripts = {}
+    for name, kind in (("gorvane-data", "application/geo+json"), ("gorvane-series", "application/json")):
+        opening = f'<script type="{kind}" id="{name}">'
+        start = html.index(opening) + len(opening)
+        scripts[name] = json.loads(html[start:html.index("</script>", start)])
+    return scripts["gorvane-data"], scripts["gorvane-series"]
+
+
+def small_day(count=60, lat=22_543_123, lng=114_057_865):
+    """A short drive, a record every 10 seconds from 2019-12-25 08:00:00."""
+    records = []
+    for i in range(count):
+        t = 8 * 3600 + i * 10
+        records.append(record(packed_time(2019, 12, 25, t // 3600, t // 60 % 60, t % 60),
+                              speed_fuel(300 + i, 4567 - i), 123_456_789 + 80 * i, lng + 900 * i, lat + 600 * i))
+    return b"".join(records)
+
+
+def group_drop(program, work, check, options):
+    """The release's report script, as Explorer starts it when files are
+    dropped onto it: the report of every path, next to the first, whatever
+    the names hold; a name that Windows cut short at an & makes no report and
+    runs nothing."""
+    if not program.windows or not options.drop_helper:
+        print("drop: a Windows build only, with the Explorer stand-in (explorer_drop)")
+        return SKIPPED
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows", "Gorvane report.cmd")
+    # The zip unpacked into a folder whose name holds what cmd treats specially.
+    app = os.path.join(work, "app & co (1) ^!")
+    os.makedirs(app)
+    shutil.copy(script, app)
+    shutil.copy(program.exe, app)
+    script_path = program.join(program.path(app), "Gorvane report.cmd")
+    tracks = os.path.join(work, "tracks")
+    more = os.path.join(tracks, "more & more (3)")
+    os.makedirs(more)
+    # Wine's cmd, unlike Windows', expands % again within an argument's value:
+    # no % in these names.
+    first = write(tracks, "Tom & Jerry ^x! (2)-20191225.dat", small_day())
+    chinese = write(tracks, "车辆-0001.dat", small_day(lat=23_129_110))
+    inner = write(more, "67890-20191225.dat", small_day(lng=113_264_385))
+
+    def drop(*paths):
+        command = [program.runner, options.drop_helper, script_path] + [program.path(p) for p in paths]
+        done = subprocess.run(command, cwd=tracks, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=300)
+        return done.returncode, done.stdout.decode("gbk", "replace")
+
+    status, said = drop(first, chinese, more)
+    check.equal("a drop of two files and a folder: exit status", status, 0)
+    report = os.path.join(tracks, "Tom & Jerry ^x! (2)-20191225.html")
+    check.true("the report is next to the first file, named like it", os.path.exists(report), said)
+    if os.path.exists(report):
+        with open(report, encoding="utf-8") as f:
+            _, series = report_data(f.read())
+        check.equal("the report holds every file dropped, in the order dropped",
+                    [f["path"] for f in series["files"]],
+                    [program.path(first), program.path(chinese), program.join(program.path(more),
+                                                                           "67890-20191225.dat")])
+
+    # Explorer quotes only names with a space: a&pwned.cmd reaches cmd as
+    # two commands. The rest must not run, and no partial report be made.
+    write(tracks, "pwned.cmd", b"@echo off\r\necho ran> pwned.txt\r\n")
+    cut = write(tracks, "a&pwned.cmd", b"")
+    good = write(tracks, "12345-20191225.dat", small_day())
+    status, said = drop(good, cut)
+    check.equal("a name cut at an &: exit status", status, 1)
+    check.true("a name cut at an &: the rest of the name is not run",
+               not os.path.exists(os.path.join(tracks, "pwned.txt")), said)
+    check.true("a name cut at an &: no report", not os.path.exists(os.path.join(tracks, "12345-20191225.html")),
+               said)
+    check.true("a name cut at an &: it says which path it could not find", "Not found" in said, said)
+
+    # Started the plain way, from a command line in the script's folder.
+    os.remove(os.path.join(tracks, "a&pwned.cmd"))
+    done = subprocess.run([program.runner, "cmd", "/c", "Gorvane report.cmd", program.path(good)], cwd=app,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    check.equal("cmd /c with one file: exit status", done.returncode, 0)
+    check.true("cmd /c with one file: the report is written",
+               os.path.exists(os.path.join(tracks, "12345-20191225.html")), done.stdout.decode("gbk", "replace"))
+
+    before = sorted(os.listdir(tracks))
+    status, _ = drop()
+    check.equal("started with nothing dropped: exit status", status, 2)
+    check.equal("started with nothing dropped: nothing written", sorted(os.listdir(tracks)), before)
+    return 0
+
+
 GROUPS = {
     "csv": group_csv,
     "folder": group_folder,
@@ -835,6 +925,7 @@ GROUPS = {
     "kml": group_kml,
     "geojson": group_geojson,
     "readers": group_readers,
+    "drop": group_drop,
 }
 
 
@@ -843,6 +934,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--runner")
     parser.add_argument("--xsd")
+    parser.add_argument("--drop-helper", help="explorer_drop.exe, for the drop group")
     parser.add_argument("groups", nargs="+", choices=sorted(GROUPS))
     options = parser.parse_args()
     program = Program(os.path.abspath(options.exe), options.runner)
