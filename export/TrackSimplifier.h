@@ -14,6 +14,7 @@ struct TrackPoint {
     std::int32_t lat = 0;     // millionths of a degree
     std::int32_t lng = 0;
     std::uint16_t speed = 0;  // tenths of km/h
+    std::uint64_t index = 0;  // the caller's number of the place, for finding it again
 };
 
 class TrackSimplifier {
