@@ -63,15 +63,35 @@ void ChartReducer::Put(const ChartSample& sample, std::uint64_t order) {
         width_ *= 2;
         index = (sample.t - first_) / width_;
     }
-    Bucket one;
-    one.used = true;
+    Bucket& bucket = buckets_[static_cast<std::size_t>(index)];
     const Slot slot{sample, order};
-    one.minSpeed = one.maxSpeed = one.minMileage = one.maxMileage = slot;
-    if (sample.fuel != 0) {
-        one.hasFuel = true;
-        one.minFuel = one.maxFuel = slot;
+    if (!bucket.used) {
+        bucket.used = true;
+        bucket.minSpeed = bucket.maxSpeed = bucket.minMileage = bucket.maxMileage = slot;
+    } else {
+        // Later records replace only on a strictly smaller or greater value:
+        // of equal ones the earliest stays.
+        if (sample.speed < bucket.minSpeed.sample.speed) {
+            bucket.minSpeed = slot;
+        } else if (sample.speed > bucket.maxSpeed.sample.speed) {
+            bucket.maxSpeed = slot;
+        }
+        if (sample.mileage < bucket.minMileage.sample.mileage) {
+            bucket.minMileage = slot;
+        } else if (sample.mileage > bucket.maxMileage.sample.mileage) {
+            bucket.maxMileage = slot;
+        }
     }
-    Merge(buckets_[static_cast<std::size_t>(index)], one);
+    if (sample.fuel != 0) {
+        if (!bucket.hasFuel) {
+            bucket.hasFuel = true;
+            bucket.minFuel = bucket.maxFuel = slot;
+        } else if (sample.fuel < bucket.minFuel.sample.fuel) {
+            bucket.minFuel = slot;
+        } else if (sample.fuel > bucket.maxFuel.sample.fuel) {
+            bucket.maxFuel = slot;
+        }
+    }
 }
 
 void ChartReducer::Merge(Bucket& into, const Bucket& from) {

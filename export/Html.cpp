@@ -412,7 +412,7 @@ private:
             return;
         }
         json += '"';
-        json.append(text, end);
+        json.append(text, static_cast<std::size_t>(end - text));
         json += '"';
     }
 

@@ -37,6 +37,26 @@ double MetresFromSegment(const TrackPoint& p, const TrackPoint& a, const TrackPo
     return std::hypot(px - along * bx, py - along * by);
 }
 
+namespace {
+
+struct Flat {
+    double x = 0;  // metres east and north of the run's first place
+    double y = 0;
+};
+
+// The distance from p to the segment from a to b on the flat map.
+double FlatDistance(const Flat& p, const Flat& a, const Flat& b) noexcept {
+    const double bx = b.x - a.x, by = b.y - a.y;
+    const double px = p.x - a.x, py = p.y - a.y;
+    const double length2 = bx * bx + by * by;
+    double along = length2 > 0 ? (px * bx + py * by) / length2 : 0.0;
+    along = std::clamp(along, 0.0, 1.0);
+    const double dx = px - along * bx, dy = py - along * by;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
 void MarkDouglasPeucker(const TrackPoint* points, std::size_t n, double tolerance, std::vector<bool>& keep) {
     keep.assign(n, false);
     if (n == 0) {
@@ -44,17 +64,32 @@ void MarkDouglasPeucker(const TrackPoint* points, std::size_t n, double toleranc
     }
     keep[0] = true;
     keep[n - 1] = true;
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    if (n > 2) {
-        spans.emplace_back(0, n - 1);
+    if (n <= 2) {
+        return;
     }
+    // One flat map for the run, centred on its first place: a run is a few
+    // kilometres, where a flat map errs by far less than the tolerance.
+    std::vector<Flat> flat(n);
+    const double north = kEarthRadiusMetres * kMicroDegree;
+    const double east = std::cos(static_cast<double>(points[0].lat) * kMicroDegree) * north;
+    for (std::size_t i = 0; i < n; ++i) {
+        double dLng = static_cast<double>(points[i].lng) - static_cast<double>(points[0].lng);
+        if (dLng > 180e6) {  // across the antimeridian, the short way round
+            dLng -= 360e6;
+        } else if (dLng < -180e6) {
+            dLng += 360e6;
+        }
+        flat[i] = {dLng * east, (static_cast<double>(points[i].lat) - static_cast<double>(points[0].lat)) * north};
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    spans.emplace_back(0, n - 1);
     while (!spans.empty()) {
         const auto [first, last] = spans.back();
         spans.pop_back();
         double farthest = -1;
         std::size_t at = first;
         for (std::size_t i = first + 1; i < last; ++i) {
-            const double d = MetresFromSegment(points[i], points[first], points[last]);
+            const double d = FlatDistance(flat[i], flat[first], flat[last]);
             if (d > farthest) {
                 farthest = d;
                 at = i;

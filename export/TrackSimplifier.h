@@ -51,8 +51,8 @@ private:
 };
 
 // Douglas–Peucker over points[0..n): marks in `keep` the points that stay,
-// the first and the last always. Distances in metres, on a local flat map of
-// the earth around each segment.
+// the first and the last always. Distances in metres, on a flat map of the
+// earth around the first point.
 void MarkDouglasPeucker(const TrackPoint* points, std::size_t n, double tolerance, std::vector<bool>& keep);
 
 // The distance in metres from `p` to the segment from `a` to `b`.
