@@ -187,8 +187,16 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
         return kExitFailure;
     }
     OutputBuffer out(toFile ? file.Stream() : stdout);
-    const auto writer = MakeRecordWriter(
-        WriterOptions{options.format, options.header, options.bom, options.utcOffset, options.summary}, out);
+    WriterOptions writerOptions;
+    writerOptions.format = options.format;
+    writerOptions.header = options.header;
+    writerOptions.bom = options.bom;
+    writerOptions.utcOffset = options.utcOffset;
+    writerOptions.summary = options.summary;
+    if (options.tiles) {
+        writerOptions.tiles = ToUtf8(*options.tiles);
+    }
+    const auto writer = MakeRecordWriter(writerOptions, out);
     Exporter exporter(*writer, out, open, options.salvage);
     writer->Begin();
     for (const Text& path : options.paths) {

@@ -25,6 +25,7 @@ struct Options {
     bool summary = false;
     bool salvage = false;
     UtcOffset utcOffset;
+    std::optional<track::Text> tiles;   // html: a tile server's URL template
     bool help = false;
     bool version = false;
     std::optional<track::Text> output;  // standard output when empty or "-"

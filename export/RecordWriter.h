@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "export/Output.h"
 #include "export/Times.h"
+#include "journey/Journey.h"
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
 namespace exporter {
 
-enum class Format { kCsv, kTsv, kGpx, kKml, kGeoJson };
+enum class Format { kCsv, kTsv, kGpx, kKml, kGeoJson, kHtml };
 
 // What a writer is told about a file before its records.
 struct FileInfo {
@@ -51,26 +53,36 @@ protected:
     RecordWriter& operator=(const RecordWriter&) = default;
 };
 
+// OpenStreetMap's standard tile server.
+inline constexpr std::string_view kDefaultTiles = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+
 struct WriterOptions {
     Format format = Format::kCsv;
     bool header = true;     // csv and tsv
     bool bom = false;       // U+FEFF first
     UtcOffset utcOffset;    // gpx, kml and geojson
     bool summary = false;   // one row per file instead of the records (csv and tsv)
+    std::string tiles = std::string(kDefaultTiles);  // html: the map's tile server, {z}/{x}/{y}
+    journey::Settings journey;                       // html: what makes a stop and a fuel event
 };
 
 std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, OutputBuffer& out);
 
 inline std::unique_ptr<RecordWriter> MakeRecordWriter(Format format, OutputBuffer& out, bool header, bool bom) {
-    return MakeRecordWriter(WriterOptions{format, header, bom, {}, false}, out);
+    WriterOptions options;
+    options.format = format;
+    options.header = header;
+    options.bom = bom;
+    return MakeRecordWriter(options, out);
 }
 
 // The writers, one to a file: CSV and TSV (Delimited.cpp), GPX, KML, GeoJSON
-// and the summary.
+// the summary and the HTML report.
 std::unique_ptr<RecordWriter> MakeDelimitedWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeGpxWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeKmlWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeGeoJsonWriter(const WriterOptions& options, OutputBuffer& out);
+std::unique_ptr<RecordWriter> MakeHtmlWriter(const WriterOptions& options, OutputBuffer& out);
 
 }  // namespace exporter

@@ -380,7 +380,7 @@ def group_usage(program, work, check, _):
         (["--bogus", track], 2, b"", "gorvane-export: unknown option '--bogus'\n"),
         (["-x", track], 2, b"", "gorvane-export: unknown option '-x'\n"),
         (["--bom=yes", track], 2, b"", "gorvane-export: unknown option '--bom=yes'\n"),
-        (["--format", "xml", track], 2, b"", "gorvane-export: unknown format 'xml' (csv, tsv, gpx, kml or geojson)\n"),
+        (["--format", "xml", track], 2, b"", "gorvane-export: unknown format 'xml' (csv, tsv, gpx, kml, geojson or html)\n"),
         ([track, "--format"], 2, b"", "gorvane-export: option '--format' needs a FORMAT\n"),
         ([track, "-o"], 2, b"", "gorvane-export: option '-o' needs a FILE\n"),
         (["-f", "gpx", "--no-header", track], 2, b"", "gorvane-export: --no-header applies to csv and tsv only\n"),
