@@ -1095,6 +1095,51 @@ def group_html_usage(program, work, check, _):
                                                      html.rstrip().endswith("</html>")), (True, True))
 
 
+def group_html_browser(program, work, check, _):
+    """Reports that the real program wrote, opened in headless Chromium by the
+    page's own browser checks (tests/report/report_test.js): the example
+    days, a hostile file name with UTC times, and a week whose track and
+    charts were thinned."""
+    top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    node = shutil.which("node")
+    if program.windows or node is None:
+        print("html-browser: natively, with node, only")
+        return SKIPPED
+    examples = os.path.join(work, "examples")
+    subprocess.run([sys.executable, os.path.join(top, "scripts", "make-examples.py"), examples], check=True,
+                   stdout=subprocess.DEVNULL)
+    pages = []
+
+    def report(name, *args, status=0):
+        out = os.path.join(work, name)
+        code, _, err = program.run("-f", "html", "-o", out, *args)
+        check.equal(f"{name}: exit status", code, status)
+        check.true(f"{name}: written", os.path.exists(out), err)
+        pages.append(out)
+
+    report("examples.html", examples, status=1)  # broken-20191225.dat is refused
+    hostile = write(work, "<b>&amp;\u2215'\"x-20191225.dat", report_day())
+    report("hostile.html", "--utc-offset=-05:30", hostile)
+    week = b"".join(record(packed_time(2019, 12, 1 + k * 10 // 86400, k * 10 % 86400 // 3600,
+                                       k * 10 % 3600 // 60, k * 10 % 60),
+                           speed_fuel(k * 7 % 1200, 5000 - k % 4000), 1_000 * k,
+                           114_000_000 + round(2000 * math.sin(k / 50)), 22_500_000 + 3 * k)
+                    for k in range(7 * 8640))
+    report("week.html", write(work, "12345-20191201.dat", week))
+    done = subprocess.run([node, os.path.join(top, "tests", "report", "report_test.js"),
+                           "--screenshot", os.path.join(work, "shot.png")] + pages, cwd=top,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=500)
+    text = done.stdout.decode("utf-8", "replace")
+    if done.returncode == SKIPPED:
+        print(text[-400:])
+        return SKIPPED
+    failures = [line for line in text.splitlines() if line.lstrip().startswith("not ok")]
+    check.equal("the page's browser checks on reports of the real program", (done.returncode, failures), (0, []))
+    if done.returncode != 0:
+        print(text[-3000:])
+    return 0
+
+
 def group_drop(program, work, check, options):
     """The release's report script, as Explorer starts it when files are
     dropped onto it: the report of every path, next to the first, whatever
@@ -1183,6 +1228,7 @@ GROUPS = {
     "readers": group_readers,
     "html": group_html,
     "html-usage": group_html_usage,
+    "html-browser": group_html_browser,
     "drop": group_drop,
 }
 
