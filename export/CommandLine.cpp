@@ -1,8 +1,11 @@
 // The command line of gorvane-export: its options, what they combine with,
 // and the help text.
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -19,7 +22,8 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: gorvane-export [OPTION]... PATH...\n"
     "Writes the records of GPS track files (*.dat) as CSV, TSV, GPX, KML or\n"
-    "GeoJSON, or a summary of each file, or a report page of them all.\n"
+    "GeoJSON, or a summary of each file, or the trips, stops and fuel events\n"
+    "in them, or a report page of them all.\n"
     "Each PATH is a track file, or a folder whose *.dat files are taken in name\n"
     "order. Rows are numbered on across all files.\n"
     "\n"
@@ -42,7 +46,27 @@ constexpr std::string_view kUsage =
     "                       Mileage, largest Speed, first and last Fuel, and\n"
     "                       counts of dates that are not real, positions out of\n"
     "                       range or without a fix (0,0), times that go\n"
-    "                       backwards and trailing bytes\n"
+    "                       backwards and trailing bytes; then the trips and\n"
+    "                       stops, moving and stopped seconds, fills, fuel\n"
+    "                       filled, drains and fuel drained that began in it\n"
+    "      --trips          one row per trip and per stop instead of the\n"
+    "                       records (csv, tsv or geojson), in time order:\n"
+    "                       path, devIDNO, kind (trip or stop), start, end,\n"
+    "                       seconds, start and end place, GPS km, mileage km,\n"
+    "                       largest and average speed, fuel at start and end,\n"
+    "                       fuel used\n"
+    "      --fuel           one row per fuel fill or drain while stopped (csv,\n"
+    "                       tsv or geojson): path, devIDNO, kind (fill or\n"
+    "                       drain), start, end, place, level before and after,\n"
+    "                       change\n"
+    "      --stop-radius=METRES\n"
+    "                       a stop stays within this distance of its first\n"
+    "                       place (default 200)\n"
+    "      --stop-minutes=MINUTES\n"
+    "                       and lasts at least this long (default 3)\n"
+    "      --fuel-change=FUEL\n"
+    "                       the least rise or fall of the fuel level within ten\n"
+    "                       minutes that is a fill or drain (default 5.00)\n"
     "      --tiles=URL      html: the map's tile server, an http:// or https://\n"
     "                       URL with {z}, {x} and {y} (the default is\n"
     "                       OpenStreetMap's)\n"
@@ -61,7 +85,8 @@ constexpr std::string_view kUsage =
     "written as \\\\, \\t, \\n or \\r. In GPX, KML and GeoJSON each file is one\n"
     "track named by its device id; a record whose latitude or longitude is out\n"
     "of range, or that is 0,0 (written without a fix), is left out, and one\n"
-    "whose date and time is not real has no time.\n"
+    "whose date and time is not real has no time. Consecutive files of one\n"
+    "device are one journey: a stop across midnight is one stop.\n"
     "\n"
     "Exit status: 0 when every file was exported (with --salvage, also one that\n"
     "had bytes left out), 1 when a file was refused, failed or changed while it\n"
@@ -83,6 +108,33 @@ bool IsTileTemplate(TextView url) {
     }
     return url.find(TRACK_TEXT("{z}")) != TextView::npos && url.find(TRACK_TEXT("{x}")) != TextView::npos &&
            url.find(TRACK_TEXT("{y}")) != TextView::npos;
+}
+
+// A plain decimal number above 0: digits with at most one point, as
+// "200", "2.5" or ".5". Nothing for any other text.
+std::optional<double> PositiveDecimal(TextView text) {
+    const std::string utf8 = ToUtf8(text);
+    std::size_t digits = 0;
+    std::size_t points = 0;
+    for (const char c : utf8) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.') {
+            ++points;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || points > 1 || utf8.size() > 32) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), value,
+                                              std::chars_format::fixed);
+    if (error != std::errc() || end != utf8.data() + utf8.size() || !(value > 0)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -161,6 +213,36 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
                 return Joined({TRACK_TEXT("invalid tile URL '"), options.tiles.value_or(Text()),
                                TRACK_TEXT("' (http:// or https:// with {z}, {x} and {y})")});
             }
+        } else if (name == TRACK_TEXT("--stop-radius") || name == TRACK_TEXT("--stop-minutes") ||
+                   name == TRACK_TEXT("--fuel-change")) {
+            const Text option(name);
+            const Text text = takeValue().value_or(Text());
+            const std::optional<double> number = PositiveDecimal(text);
+            if (!options.journeyRule) {
+                options.journeyRule = option;
+            }
+            const auto invalid = [&](TextView what) {
+                return Joined({TRACK_TEXT("invalid value '"), text, TRACK_TEXT("' for "), option, TRACK_TEXT(" ("),
+                               what, TRACK_TEXT(")")});
+            };
+            if (option == TRACK_TEXT("--stop-radius")) {
+                if (!number) {
+                    return invalid(TRACK_TEXT("metres, a number above 0"));
+                }
+                options.journey.stopRadiusMetres = *number;
+            } else if (option == TRACK_TEXT("--stop-minutes")) {
+                const long long seconds = number && *number <= 1e9 ? std::llround(*number * 60) : 0;
+                if (seconds < 1) {
+                    return invalid(TRACK_TEXT("minutes, a number above 0: at least a second"));
+                }
+                options.journey.stopSeconds = seconds;
+            } else {
+                const long long hundredths = number && *number <= 1e7 ? std::llround(*number * 100) : 0;
+                if (hundredths < 1) {
+                    return invalid(TRACK_TEXT("the table's fuel units, a number above 0: at least 0.01"));
+                }
+                options.journey.fuelChange = static_cast<std::uint32_t>(hundredths);
+            }
         } else if (name == TRACK_TEXT("--output") || name == TRACK_TEXT("-o")) {
             options.output = takeValue();
             if (!options.output || options.output->empty()) {
@@ -174,6 +256,10 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
             options.header = false;
         } else if (name == TRACK_TEXT("--summary")) {
             options.summary = true;
+        } else if (name == TRACK_TEXT("--trips")) {
+            options.trips = true;
+        } else if (name == TRACK_TEXT("--fuel")) {
+            options.fuel = true;
         } else if (name == TRACK_TEXT("--salvage")) {
             options.salvage = true;
         } else if (name == TRACK_TEXT("--help") || name == TRACK_TEXT("-h")) {
@@ -191,8 +277,18 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     if (!options.header && !delimited) {
         return Text(TRACK_TEXT("--no-header applies to csv and tsv only"));
     }
+    if (int{options.summary} + int{options.trips} + int{options.fuel} > 1) {
+        return Text(TRACK_TEXT("--summary, --trips and --fuel do not combine: one of them at a time"));
+    }
     if (options.summary && !delimited) {
         return Text(TRACK_TEXT("--summary writes csv or tsv only"));
+    }
+    if ((options.trips || options.fuel) && !delimited && options.format != Format::kGeoJson) {
+        return Text(options.trips ? TRACK_TEXT("--trips writes csv, tsv or geojson only")
+                                  : TRACK_TEXT("--fuel writes csv, tsv or geojson only"));
+    }
+    if (options.journeyRule && !options.summary && !options.trips && !options.fuel) {
+        return Joined({*options.journeyRule, TRACK_TEXT(" applies to --trips, --fuel and --summary only")});
     }
     if (options.utcOffset && delimited) {
         return Text(TRACK_TEXT("--utc-offset applies to gpx, kml and geojson only: csv and tsv keep the "

@@ -193,6 +193,9 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
     writerOptions.bom = options.bom;
     writerOptions.utcOffset = options.utcOffset;
     writerOptions.summary = options.summary;
+    writerOptions.trips = options.trips;
+    writerOptions.fuel = options.fuel;
+    writerOptions.journey = options.journey;
     if (options.tiles) {
         writerOptions.tiles = ToUtf8(*options.tiles);
     }

@@ -23,7 +23,11 @@ struct Options {
     bool header = true;
     bool bom = false;
     bool summary = false;
+    bool trips = false;
+    bool fuel = false;
     bool salvage = false;
+    journey::Settings journey;   // --stop-radius, --stop-minutes, --fuel-change
+    std::optional<track::Text> journeyRule;   // the first of those given, for a usage error
     UtcOffset utcOffset;
     std::optional<track::Text> tiles;   // html: a tile server's URL template
     bool help = false;

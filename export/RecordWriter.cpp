@@ -6,6 +6,12 @@ std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, Out
     if (options.summary) {
         return MakeSummaryWriter(options, out);
     }
+    if (options.trips) {
+        return MakeTripsWriter(options, out);
+    }
+    if (options.fuel) {
+        return MakeFuelWriter(options, out);
+    }
     switch (options.format) {
         case Format::kGpx: return MakeGpxWriter(options, out);
         case Format::kKml: return MakeKmlWriter(options, out);

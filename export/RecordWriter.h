@@ -62,8 +62,10 @@ struct WriterOptions {
     bool bom = false;       // U+FEFF first
     UtcOffset utcOffset;    // gpx, kml and geojson
     bool summary = false;   // one row per file instead of the records (csv and tsv)
+    bool trips = false;     // trips and stops instead of the records (csv, tsv and geojson)
+    bool fuel = false;      // fills and drains instead of the records (csv, tsv and geojson)
+    journey::Settings journey;   // the rules of trips, stops and fuel events (also html)
     std::string tiles = std::string(kDefaultTiles);  // html: the map's tile server, {z}/{x}/{y}
-    journey::Settings journey;                       // html: what makes a stop and a fuel event
 };
 
 std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, OutputBuffer& out);
@@ -83,6 +85,9 @@ std::unique_ptr<RecordWriter> MakeGpxWriter(const WriterOptions& options, Output
 std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeKmlWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeGeoJsonWriter(const WriterOptions& options, OutputBuffer& out);
+// --trips (Trips.cpp) and --fuel (Fuel.cpp), in csv, tsv or geojson.
+std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out);
+std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeHtmlWriter(const WriterOptions& options, OutputBuffer& out);
 
 }  // namespace exporter

@@ -1,173 +1,105 @@
-// --summary: one row per track file instead of its records.
+// --summary: one row per track file instead of its records, with what
+// happened on the road in it.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <optional>
+#include <deque>
 #include <string>
 
-#include "export/Console.h"
-#include "export/Escape.h"
-#include "export/RecordWriter.h"
-#include "journey/Distance.h"
-#include "journey/Instant.h"
-#include "journey/Place.h"
-#include "track/CellText.h"
+#include "export/Items.h"
 
 namespace exporter {
 
 namespace {
 
-// The figures of one file, gathered as its records stream past.
-class SummaryWriter final : public RecordWriter {
+// The figures of each file gather as its records stream past; the trips,
+// stops and fuel events come from the device's journey, counted in the file
+// where each began. A row is written once no item can begin in its file any
+// more: a stop that goes on into the next file of the device keeps the row
+// waiting until it ends.
+class SummaryWriter final : public RecordWriter, ItemListener {
 public:
-    SummaryWriter(OutputBuffer& out, bool tsv, bool header, bool bom)
-        : out_(out), tsv_(tsv), header_(header), bom_(bom) {}
+    SummaryWriter(const WriterOptions& options, OutputBuffer& out)
+        : out_(out),
+          tsv_(options.format == Format::kTsv),
+          header_(options.header),
+          bom_(options.bom),
+          journeys_(options.journey, *this) {}
 
     void Begin() override {
         if (bom_) {
             out_.Put(kUtf8Bom);
         }
         if (header_) {
-            std::string line =
-                "path,devIDNO,records,firstDatetime,lastDatetime,gpsKm,firstMileage,lastMileage,maxSpeed,"
-                "firstFuel,lastFuel,unrealDates,outOfRange,timeBackwards,trailingBytes";
-            if (tsv_) {
-                std::replace(line.begin(), line.end(), ',', '\t');
+            std::string line;
+            for (const std::string_view name : kSummaryColumns) {
+                if (!line.empty()) {
+                    line += tsv_ ? '\t' : ',';
+                }
+                line += name;
             }
+            line += tsv_ ? "\n" : "\r\n";
             out_.Put(line);
-            out_.Put(LineEnd());
         }
     }
 
     void BeginFile(const FileInfo& file) override {
-        file_ = File{};
-        file_.deviceId = ToUtf8(file.deviceId);
-        file_.trailingBytes = file.trailingBytes;
+        journeys_.BeginFile(file);
+        figures_.Begin(file);
+        waiting_.emplace_back();
     }
 
     void Records(std::int32_t, std::span<const track::TrackRecord> records) override {
-        if (records.empty()) {
-            return;
-        }
-        if (file_.records == 0) {
-            file_.first = records.front();
-        }
-        file_.last = records.back();
-        file_.records += records.size();
-        for (const track::TrackRecord& record : records) {
-            file_.maxSpeed = std::max(file_.maxSpeed, record.speed());
-            if (journey::IsRealDateTime(journey::DateTimeOf(record))) {
-                const std::uint32_t key = journey::TimeKey(record);
-                if (file_.lastTime && key < *file_.lastTime) {
-                    ++file_.backwards;
-                }
-                file_.lastTime = key;
-            } else {
-                ++file_.unrealDates;
-            }
-            const std::int32_t lat = record.lat();
-            const std::int32_t lon = record.lng();
-            if (!journey::IsPlace(lat, lon)) {
-                ++file_.outOfRange;
-                continue;
-            }
-            file_.path.Add(lat, lon);
-        }
+        figures_.Add(records);
+        journeys_.Records(records);
     }
 
     bool EndFile(track::TextView path) override {
-        std::string row;
-        const char separator = tsv_ ? '\t' : ',';
-        const auto cell = [&](std::string_view text) {
-            if (tsv_) {
-                AppendTsvCell(row, text);
-            } else {
-                AppendCsvCell(row, text);
-            }
-            row += separator;
-        };
-        cell(ToUtf8(path));
-        cell(file_.deviceId);
-        char text[32];
-        const auto number = [&](std::uint64_t value) {
-            row += ToUtf8(ToText(value));
-            row += separator;
-        };
-        const auto put = [&](char* end) {
-            row.append(text, end);
-            row += separator;
-        };
-        number(file_.records);
-        if (file_.records == 0) {
-            // Nothing arrived (the file failed at once): the cells stay empty.
-            row.append(8, separator);
-        } else {
-            put(track::PutDateTime(text, file_.first));
-            put(track::PutDateTime(text, file_.last));
-            put(PutKilometres(text, file_.path.Km()));
-            put(track::PutMileage(text, file_.first));
-            put(track::PutMileage(text, file_.last));
-            track::TrackRecord fastest;
-            fastest.bytes[4] = static_cast<std::uint8_t>(file_.maxSpeed);
-            fastest.bytes[5] = static_cast<std::uint8_t>(file_.maxSpeed >> 8);
-            put(track::PutSpeed(text, fastest));
-            put(track::PutFuel(text, file_.first));
-            put(track::PutFuel(text, file_.last));
-        }
-        number(file_.unrealDates);
-        number(file_.outOfRange);
-        number(file_.backwards);
-        row += ToUtf8(ToText(file_.trailingBytes));
-        row += LineEnd();
-        out_.Put(row);
+        waiting_.back().cells = figures_.RowCells(path);
+        journeys_.EndFile();
         return true;
     }
 
-    void End() override {}
+    void End() override { journeys_.End(); }
 
 private:
-    struct File {
-        std::string deviceId;
-        std::uint64_t trailingBytes = 0;
-        std::uint64_t records = 0;
-        track::TrackRecord first;
-        track::TrackRecord last;
-        unsigned maxSpeed = 0;
-        std::uint64_t unrealDates = 0;
-        std::uint64_t outOfRange = 0;
-        std::uint64_t backwards = 0;
-        std::optional<std::uint32_t> lastTime;  // of the last record with a real date and time
-        journey::PathLength path;               // through the places (0,0 is none)
+    struct Row {
+        Cells cells;              // the file's own figures
+        JourneyFigures journey;   // and the items that began in it
     };
 
-    // Kilometres with three decimals, from the distance rounded to whole
-    // metres: digits written by hand, never through the locale.
-    static char* PutKilometres(char* at, double km) noexcept {
-        const auto metres = static_cast<std::uint64_t>(std::llround(km * 1000));
-        const std::string whole = ToUtf8(ToText(metres / 1000));
-        at = std::copy(whole.begin(), whole.end(), at);
-        *at++ = '.';
-        const auto rest = static_cast<unsigned>(metres % 1000);
-        *at++ = static_cast<char>('0' + rest / 100);
-        *at++ = static_cast<char>('0' + rest / 10 % 10);
-        *at++ = static_cast<char>('0' + rest % 10);
-        return at;
+    // Rows wait in file order; the first is the oldest file not yet settled.
+    Row& RowOf(const ItemFile& file) { return waiting_[file.number - settled_]; }
+
+    void OnTrip(const journey::Trip& trip, const ItemFile& file) override { RowOf(file).journey.Add(trip); }
+    void OnStop(const journey::Stop& stop, const ItemFile& file) override { RowOf(file).journey.Add(stop); }
+    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
+        RowOf(file).journey.Add(event);
     }
 
-    std::string_view LineEnd() const noexcept { return tsv_ ? "\n" : "\r\n"; }
+    void OnFileSettled(const ItemFile&) override {
+        Row& row = waiting_.front();
+        const Cells more = row.journey.RowCells();
+        row.cells.insert(row.cells.end(), more.begin(), more.end());
+        PutDelimitedLine(out_, row.cells, tsv_);
+        waiting_.pop_front();
+        ++settled_;
+    }
 
     OutputBuffer& out_;
     const bool tsv_;
     const bool header_;
     const bool bom_;
-    File file_;
+    Journeys journeys_;
+    FileFigures figures_;
+    std::deque<Row> waiting_;
+    std::uint32_t settled_ = 0;   // files whose rows are written
 };
 
 }  // namespace
 
 std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out) {
-    return std::make_unique<SummaryWriter>(out, options.format == Format::kTsv, options.header, options.bom);
+    return std::make_unique<SummaryWriter>(options, out);
 }
 
 }  // namespace exporter

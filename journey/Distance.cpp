@@ -9,20 +9,86 @@ namespace {
 
 constexpr double kRadiansPerMillionth = 3.14159265358979323846 / 180e6;
 
-double Haversine(std::int32_t fromLat, std::int32_t fromLon, double cosFromLat, std::int32_t toLat,
-                 std::int32_t toLon) noexcept {
+// The sine and the arcsine of the small angles between nearby places by
+// their series, which reach the double's precision below a thousandth of a
+// radian (6 km) in three terms; larger angles by the library's functions.
+constexpr double kSmallAngle = 1e-3;
+
+double Sine(double x) noexcept {
+    if (std::abs(x) < kSmallAngle) {
+        const double x2 = x * x;
+        return x * (1 - x2 / 6 * (1 - x2 / 20));
+    }
+    return std::sin(x);
+}
+
+double ArcSine(double y) noexcept {
+    if (y < kSmallAngle) {
+        const double y2 = y * y;
+        return y * (1 + y2 / 6 * (1 + y2 * 9 / 20));
+    }
+    return std::asin(y);
+}
+
+// The haversine of the angle between two places: the square of half the
+// chord between them on the unit sphere.
+double HalfChord(std::int32_t fromLat, std::int32_t fromLon, double cosFromLat, std::int32_t toLat,
+                 std::int32_t toLon, double cosToLat) noexcept {
     const double halfLat = (toLat - static_cast<double>(fromLat)) * kRadiansPerMillionth / 2;
     const double halfLon = (toLon - static_cast<double>(fromLon)) * kRadiansPerMillionth / 2;
-    const double sinLat = std::sin(halfLat);
-    const double sinLon = std::sin(halfLon);
-    const double h = sinLat * sinLat + cosFromLat * std::cos(toLat * kRadiansPerMillionth) * sinLon * sinLon;
-    return 2 * kEarthRadiusKm * std::asin(std::sqrt(std::min(h, 1.0)));
+    const double sinLat = Sine(halfLat);
+    const double sinLon = Sine(halfLon);
+    return std::min(sinLat * sinLat + cosFromLat * cosToLat * sinLon * sinLon, 1.0);
+}
+
+double Haversine(std::int32_t fromLat, std::int32_t fromLon, double cosFromLat, std::int32_t toLat,
+                 std::int32_t toLon) noexcept {
+    const double h = HalfChord(fromLat, fromLon, cosFromLat, toLat, toLon, std::cos(toLat * kRadiansPerMillionth));
+    return 2 * kEarthRadiusKm * ArcSine(std::sqrt(h));
 }
 
 }  // namespace
 
 double GreatCircleKm(std::int32_t fromLat, std::int32_t fromLon, std::int32_t toLat, std::int32_t toLon) noexcept {
     return Haversine(fromLat, fromLon, std::cos(fromLat * kRadiansPerMillionth), toLat, toLon);
+}
+
+Spot Spot::Of(std::int32_t lat, std::int32_t lon) noexcept {
+    return Spot{lat, lon, std::cos(lat * kRadiansPerMillionth)};
+}
+
+double GreatCircleKm(const Spot& from, const Spot& to) noexcept {
+    if (from.lat == to.lat && from.lon == to.lon) {
+        return 0;
+    }
+    return 2 * kEarthRadiusKm * ArcSine(std::sqrt(HalfChord(from.lat, from.lon, from.cosLat, to.lat, to.lon, to.cosLat)));
+}
+
+Radius::Radius(double km) noexcept {
+    const double halfAngle = km / kEarthRadiusKm / 2;
+    if (!(halfAngle < 3.14159265358979323846 / 2)) {
+        haversine_ = 1;  // half the circumference or more: every place
+    } else {
+        const double s = std::sin(halfAngle);
+        haversine_ = s * s;
+    }
+}
+
+bool Radius::Holds(const Spot& from, const Spot& to) const noexcept {
+    // sin(a) <= a for every a >= 0, so the sum with the half angles
+    // themselves is never below the haversine; and while a is small,
+    // sin(a)^2 >= a^2 (1 - a^2 / 3), so it is never far above.
+    const double halfLat = (to.lat - static_cast<double>(from.lat)) * kRadiansPerMillionth / 2;
+    const double halfLon = (to.lon - static_cast<double>(from.lon)) * kRadiansPerMillionth / 2;
+    const double above = halfLat * halfLat + from.cosLat * to.cosLat * halfLon * halfLon;
+    if (above <= haversine_) {
+        return true;
+    }
+    constexpr double kSmall = 0.01;  // radians
+    if (std::abs(halfLat) <= kSmall && std::abs(halfLon) <= kSmall && above * (1 - kSmall * kSmall / 3) > haversine_) {
+        return false;
+    }
+    return HalfChord(from.lat, from.lon, from.cosLat, to.lat, to.lon, to.cosLat) <= haversine_;
 }
 
 void PathLength::Add(std::int32_t lat, std::int32_t lon) noexcept {

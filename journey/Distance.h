@@ -12,6 +12,31 @@ inline constexpr double kEarthRadiusKm = 6371.0088;  // the mean radius (IUGG)
 // degree.
 double GreatCircleKm(std::int32_t fromLat, std::int32_t fromLon, std::int32_t toLat, std::int32_t toLon) noexcept;
 
+// A place with the cosine of its latitude, worked out once for the many
+// distances measured from it.
+struct Spot {
+    std::int32_t lat = 0;   // millionths of a degree
+    std::int32_t lon = 0;
+    double cosLat = 1;
+
+    static Spot Of(std::int32_t lat, std::int32_t lon) noexcept;
+};
+
+// The great-circle distance in km between two places.
+double GreatCircleKm(const Spot& from, const Spot& to) noexcept;
+
+// Whether two places lie within a distance of each other, as GreatCircleKm
+// measures it. Most answers need no sine: the haversine is compared before
+// its arcsine, with a bound from the half angles first.
+class Radius {
+public:
+    explicit Radius(double km) noexcept;
+    bool Holds(const Spot& from, const Spot& to) const noexcept;
+
+private:
+    double haversine_;   // of the radius' angle; 1 when it holds every place
+};
+
 // The length of a path fed its places in order: the sum of the great circles
 // between consecutive places. Repeats of the same place add nothing and cost
 // no arithmetic; the cosine of the last latitude is kept between legs.

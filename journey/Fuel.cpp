@@ -6,6 +6,26 @@
 namespace journey {
 
 std::optional<std::uint32_t> MedianLevel(std::span<const std::uint32_t> readings) noexcept {
+    if (readings.size() == 5 && readings[0] != 0 && readings[1] != 0 && readings[2] != 0 && readings[3] != 0 &&
+        readings[4] != 0) {
+        // Five readings, the usual case: a sorting network of nine exchanges.
+        std::array<std::uint32_t, 5> v{readings[0], readings[1], readings[2], readings[3], readings[4]};
+        const auto exchange = [&v](std::size_t i, std::size_t j) {
+            const std::uint32_t low = std::min(v[i], v[j]);
+            v[j] = std::max(v[i], v[j]);
+            v[i] = low;
+        };
+        exchange(0, 1);
+        exchange(3, 4);
+        exchange(2, 4);
+        exchange(2, 3);
+        exchange(0, 3);
+        exchange(0, 2);
+        exchange(1, 4);
+        exchange(1, 3);
+        exchange(1, 2);
+        return v[2];
+    }
     std::array<std::uint32_t, 5> levels{};
     std::size_t count = 0;
     for (const std::uint32_t reading : readings) {
@@ -91,17 +111,17 @@ void FuelEventFinder::Add(const Point& point, Listener& listener) {
 // The lows (highs) rise (fall) from the front, later samples behind: the
 // last one within the noise of the front is the latest sample of the window
 // that lies that near its lowest (highest) level.
-const Point& FuelEventFinder::LastNear(const std::deque<Point>& extremes, bool lows) const noexcept {
+const Point& FuelEventFinder::LastNear(const Ring<Point>& extremes, bool lows) const noexcept {
     const std::uint32_t front = *extremes.front().fuel;
-    auto last = extremes.begin();
-    for (auto at = extremes.begin() + 1; at != extremes.end(); ++at) {
-        const std::uint32_t level = *at->fuel;
+    std::size_t last = 0;
+    for (std::size_t i = 1; i < extremes.size(); ++i) {
+        const std::uint32_t level = *extremes[i].fuel;
         if (lows ? level > front + noise_ : level + noise_ < front) {
             break;
         }
-        last = at;
+        last = i;
     }
-    return *last;
+    return extremes[last];
 }
 
 void FuelEventFinder::End(Listener& listener) {

@@ -3,11 +3,11 @@
 // and the fills and drains found among the points of one stop.
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 
 #include "journey/Journey.h"
+#include "journey/Ring.h"
 
 namespace journey {
 
@@ -35,7 +35,7 @@ private:
     };
 
     void Close(Listener& listener);
-    const Point& LastNear(const std::deque<Point>& extremes, bool lows) const noexcept;
+    const Point& LastNear(const Ring<Point>& extremes, bool lows) const noexcept;
     // Forgets the samples before `point` (the end of an event that closed).
     void ForgetBefore(const Point& point) noexcept;
 
@@ -44,8 +44,8 @@ private:
     std::int64_t windowSeconds_;
     // The samples of the last windowSeconds_: lowest levels (rising from the
     // front, the latest of equal ones kept) and highest levels (falling).
-    std::deque<Point> lows_;
-    std::deque<Point> highs_;
+    Ring<Point> lows_;
+    Ring<Point> highs_;
     std::optional<Open> open_;
 };
 

@@ -62,4 +62,24 @@ std::optional<std::int64_t> SecondsOf(const track::TrackRecord& record) noexcept
            value.second;
 }
 
+std::optional<std::int64_t> Clock::SecondsOf(const track::TrackRecord& record) noexcept {
+    const std::uint32_t date = record.packedTime() & 0x7fff;   // year, month and day
+    if (date != date_) {
+        date_ = date;
+        const DateTime midnight{static_cast<int>(record.year()), static_cast<int>(record.month()),
+                                static_cast<int>(record.day()), 0, 0, 0};
+        midnight_.reset();
+        if (IsRealDateTime(midnight)) {
+            midnight_ = DaysFromCivil(midnight.year, midnight.month, midnight.day) * 86400;
+        }
+    }
+    const unsigned hour = record.hour();
+    const unsigned minute = record.minute();
+    const unsigned second = record.second();
+    if (!midnight_ || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    return *midnight_ + hour * 3600 + minute * 60 + second;
+}
+
 }  // namespace journey

@@ -41,4 +41,15 @@ inline std::uint32_t TimeKey(const track::TrackRecord& record) noexcept {
 // clock kept UTC; nothing when the record's date and time is not real.
 std::optional<std::int64_t> SecondsOf(const track::TrackRecord& record) noexcept;
 
+// SecondsOf for records one after another: records a few seconds apart share
+// their date, and the calendar arithmetic is then done once a day.
+class Clock {
+public:
+    std::optional<std::int64_t> SecondsOf(const track::TrackRecord& record) noexcept;
+
+private:
+    std::uint32_t date_ = ~0u;              // the packed date fields last seen
+    std::optional<std::int64_t> midnight_;  // their midnight, none when the date is not real
+};
+
 }  // namespace journey

@@ -560,7 +560,11 @@ SUMMARY_RECORDS = [
 # Worked by hand: 0.03 degrees of a meridian are 0.03 * pi / 180 * 6371.0088 km
 # = 3.335852 km, 3336 m; the point off the earth is skipped, not joined.
 SUMMARY_HEADER = ("path,devIDNO,records,firstDatetime,lastDatetime,gpsKm,firstMileage,lastMileage,maxSpeed,"
-                  "firstFuel,lastFuel,unrealDates,outOfRange,timeBackwards,trailingBytes")
+                  "firstFuel,lastFuel,unrealDates,outOfRange,timeBackwards,trailingBytes,trips,stops,movingSeconds,"
+                  "stoppedSeconds,fills,fuelFilled,drains,fuelDrained")
+# The three points make one trip of 40 s; a single record makes none.
+SUMMARY_JOURNEY = ["1", "0", "40", "0", "0", "0.00", "0", "0.00"]
+NO_JOURNEY = ["0", "0", "0", "0", "0", "0.00", "0", "0.00"]
 SUMMARY_CELLS = ["31", "6", "2020-02-29 23:59:50", "2020-03-01 00:00:30", "3.336", "100.000", "103.336", "99.9",
                  "50.00", "49.75", "1", "1", "1"]
 
@@ -576,16 +580,17 @@ def group_summary(program, work, check, _):
     given = program.path(folder)
     first, bad, worked = (program.join(given, n) for n in ("31-20200229.dat", "32-bad.dat", "33-20191225.dat"))
     worked_cells = ["33", "1", "2019-12-25 08:30:05", "2019-12-25 08:30:05", "0.000", "123456.789", "123456.789",
-                    "60.5", "45.67", "45.67", "0", "0", "0", "0"]
+                    "60.5", "45.67", "45.67", "0", "0", "0", "0"] + NO_JOURNEY
     code, out, err = program.run("--summary", given)
     check.equal("summary rows", out.decode("utf-8").split("\r\n"),
-                [SUMMARY_HEADER, ",".join([first] + SUMMARY_CELLS + ["0"]), ",".join([worked] + worked_cells), ""])
+                [SUMMARY_HEADER, ",".join([first] + SUMMARY_CELLS + ["0"] + SUMMARY_JOURNEY),
+                 ",".join([worked] + worked_cells), ""])
     check.equal("a refused file: its message and no row", (code, err), (1, f"{bad}: {SIZE_MESSAGE}\n"))
 
     code, out, err = program.run("--summary", "-f", "tsv", "--no-header", "--salvage", given)
     tsv = lambda cell: cell.replace("\\", "\\\\")  # a Windows path's backslashes are escaped
     check.equal("TSV summary with salvage", out.decode("utf-8").split("\n"), [
-        "\t".join([tsv(first)] + SUMMARY_CELLS + ["0"]),
+        "\t".join([tsv(first)] + SUMMARY_CELLS + ["0"] + SUMMARY_JOURNEY),
         "\t".join([tsv(worked)] + worked_cells), ""])
     check.equal("a file of 50 bytes is still refused", (code, err), (1, f"{bad}: {SIZE_MESSAGE}\n"))
 
@@ -593,7 +598,7 @@ def group_summary(program, work, check, _):
     salvaged = program.path(write(work, "31-cut.dat", b"".join(SUMMARY_RECORDS) + b"\x01" * 5))
     code, out, err = program.run("--summary", "--no-header", "--salvage", salvaged)
     check.equal("salvaged summary", (code, out.decode("utf-8")),
-                (0, ",".join([salvaged] + SUMMARY_CELLS + ["5"]) + "\r\n"))
+                (0, ",".join([salvaged] + SUMMARY_CELLS + ["5"] + SUMMARY_JOURNEY) + "\r\n"))
     check.equal("its note", err, f"{salvaged}: 5 trailing bytes after 6 records left out\n")
 
     # 0,0 is what a tracker writes without a fix: no place, counted with the
@@ -730,6 +735,282 @@ def group_geojson(program, work, check, _):
                        all(len(p) == 2 and -180 <= p[0] <= 180 and -90 <= p[1] <= 90 for p in positions))
             check.equal("one time per position", len(feature["properties"]["times"]), len(positions))
     check.true("six decimals", b"[2.000000,1.000000]" in out)
+
+
+# --- Trips, stops and fuel events -------------------------------------------
+
+class Drive:
+    """Records of a vehicle that goes north along the meridian 114 degrees
+    east, one every 10 seconds of 2019-12-25 (and the days after)."""
+
+    def __init__(self, hour, minute, lat, fuel, mileage=500_000):
+        self.clock = (hour * 60 + minute) * 60
+        self.lat, self.fuel, self.mileage = lat, fuel, mileage
+        self.records = []
+
+    def write(self, speed=0):
+        day, second = divmod(self.clock, 86400)
+        fields = (2019, 12, 25 + day, second // 3600, second // 60 % 60, second % 60)
+        self.records.append(record(packed_time(*fields), speed_fuel(speed, self.fuel), self.mileage,
+                                   114_000_000, self.lat))
+
+    def drive(self, seconds, burn=0):
+        """2,000 millionths of a degree (222 m) and 222 m of mileage a record."""
+        for _ in range(seconds // 10):
+            self.clock += 10
+            self.lat += 2000
+            self.mileage += 222
+            self.fuel -= burn
+            self.write(800)
+
+    def park(self, seconds, levels=()):
+        """Standing still; the fuel levels given first, one a record."""
+        levels = list(levels)
+        for _ in range(seconds // 10):
+            self.clock += 10
+            if levels:
+                self.fuel = levels.pop(0)
+            self.write()
+
+    def data(self):
+        return b"".join(self.records)
+
+
+def day_with_a_fill():
+    """Device 501 on 2019-12-25: 08:00 to 08:05 north at 80 km/h, burning
+    0.10 a record; parked until 08:20, 33.00 filled at 08:10; then 5 minutes
+    more. A record without a fix and one whose time goes back lie among the
+    drives."""
+    van = Drive(8, 0, 22_500_000, 3000)
+    van.write(800)
+    van.drive(150, burn=10)
+    van.records.append(record(packed_time(2019, 12, 25, 8, 2, 30), speed_fuel(800, 0), 0, 0, 0))  # no fix
+    van.drive(150, burn=10)
+    van.park(290)                                         # 27.00 until 08:09:50
+    van.park(610, [3500, 4500, 5500, 6000])               # 35, 45, 55, 60 from 08:10:00
+    van.drive(150, burn=10)
+    van.records.append(record(packed_time(2019, 12, 25, 8, 0, 0), speed_fuel(800, 5850), 0, 114_000_000,
+                              23_000_000))                # backwards, 50 km away
+    van.drive(150, burn=10)
+    return van.data()
+
+
+# Worked by hand. A trip of 30 legs of 2,000 millionths of a degree:
+# 0.06 * pi / 180 * 6371.0088 km = 6.672 km in 300 s, 80.1 km/h; 30 * 222 m of
+# mileage. The fuel is the median of five records around each point: the
+# level as read wherever it only falls or only rises.
+TRIPS_HEADER = ("path,devIDNO,kind,start,end,seconds,startLat,startLng,endLat,endLng,gpsKm,mileageKm,maxSpeed,"
+                "avgSpeed,startFuel,endFuel,fuelUsed")
+FILL_TRIPS = [
+    ["trip", "2019-12-25 08:00:00", "2019-12-25 08:05:00", "300", "22.500000", "114.000000", "22.560000",
+     "114.000000", "6.672", "6.660", "80.0", "80.1", "30.00", "27.00", "3.00"],
+    ["stop", "2019-12-25 08:05:00", "2019-12-25 08:20:00", "900", "22.560000", "114.000000", "22.560000",
+     "114.000000", "", "", "", "", "27.00", "60.00", ""],
+    ["trip", "2019-12-25 08:20:00", "2019-12-25 08:25:00", "300", "22.560000", "114.000000", "22.620000",
+     "114.000000", "6.672", "6.660", "80.0", "80.1", "60.00", "57.00", "3.00"],
+]
+FUEL_HEADER = "path,devIDNO,kind,start,end,lat,lng,before,after,change"
+FILL_EVENTS = [["fill", "2019-12-25 08:09:50", "2019-12-25 08:10:30", "22.560000", "114.000000", "27.00", "60.00",
+                "33.00"]]
+
+
+def night_with_a_drain():
+    """Device 502: to 23:55 on 2019-12-25, parked across midnight (two files),
+    10.00 drained from 00:10 on 2019-12-26, away at 00:30."""
+    van = Drive(23, 50, 30_000_000, 4000)
+    van.write(800)
+    van.drive(300)
+    van.park(290)                                           # to 23:59:50
+    first = van.data()
+    van.records = []
+    van.park(600)                                           # 00:00:00 to 00:09:50
+    van.park(1210, [3900 - 100 * k for k in range(10)])     # 39.00 ... 30.00 from 00:10:00, to 00:30:00
+    van.drive(300)
+    return first, van.data()
+
+
+DRAIN_TRIPS = [  # of the first file, of the first file, of the second
+    ["trip", "2019-12-25 23:50:00", "2019-12-25 23:55:00", "300", "30.000000", "114.000000", "30.060000",
+     "114.000000", "6.672", "6.660", "80.0", "80.1", "40.00", "40.00", "0.00"],
+    ["stop", "2019-12-25 23:55:00", "2019-12-26 00:30:00", "2100", "30.060000", "114.000000", "30.060000",
+     "114.000000", "", "", "", "", "40.00", "30.00", ""],
+    ["trip", "2019-12-26 00:30:00", "2019-12-26 00:35:00", "300", "30.060000", "114.000000", "30.120000",
+     "114.000000", "6.672", "6.660", "80.0", "80.1", "30.00", "30.00", "0.00"],
+]
+DRAIN_EVENTS = [["drain", "2019-12-26 00:09:50", "2019-12-26 00:11:30", "30.060000", "114.000000", "40.00",
+                 "30.00", "-10.00"]]
+
+
+def journey_files(program, work):
+    """The two hand-worked journeys in a folder: paths as the program names them."""
+    folder = os.path.join(work, "trk")
+    os.mkdir(folder)
+    write(folder, "501-20191225.dat", day_with_a_fill())
+    first, second = night_with_a_drain()
+    write(folder, "502-20191225.dat", first)
+    write(folder, "502-20191226.dat", second)
+    given = program.path(folder)
+    return given, [program.join(given, n) for n in ("501-20191225.dat", "502-20191225.dat", "502-20191226.dat")]
+
+
+def rows_of(out, separator=","):
+    end = "\r\n" if separator == "," else "\n"
+    return [line.split(separator) for line in out.decode("utf-8").split(end)]
+
+
+def group_trips(program, work, check, _):
+    """--trips: trips and stops worked out by hand, across files, with each rule's option."""
+    given, (fill, night, morning) = journey_files(program, work)
+    code, out, err = program.run("--trips", given)
+    check.equal("status", (code, err), (0, ""))
+    check.equal("trips and stops", rows_of(out), [TRIPS_HEADER.split(",")] + [
+        [fill, "501"] + FILL_TRIPS[0], [fill, "501"] + FILL_TRIPS[1], [fill, "501"] + FILL_TRIPS[2],
+        # The stop across midnight is one, in the file where it began.
+        [night, "502"] + DRAIN_TRIPS[0], [night, "502"] + DRAIN_TRIPS[1], [morning, "502"] + DRAIN_TRIPS[2],
+        [""]])
+
+    # Files of one device continue one journey only when they follow each other.
+    code, out, _ = program.run("--trips", "--no-header", morning)
+    check.equal("the second file alone", [r[2:5] for r in rows_of(out)[:-1]],
+                [["stop", "2019-12-26 00:00:00", "2019-12-26 00:30:00"],
+                 ["trip", "2019-12-26 00:30:00", "2019-12-26 00:35:00"]])
+
+    code, out, err = program.run("--trips", "-f", "tsv", "--no-header", fill)
+    tsv = fill.replace("\\", "\\\\")
+    check.equal("TSV", (code, rows_of(out, "\t")), (0, [[tsv, "501"] + row for row in FILL_TRIPS] + [[""]]))
+
+    # Each rule has its option.
+    cases = [
+        (["--stop-minutes=20"], [["trip", "2019-12-25 08:00:00", "2019-12-25 08:25:00"]]),
+        (["--stop-minutes", "14.5"], [r[:3] for r in FILL_TRIPS]),
+        # 222 m steps lie within 300 m: the stop begins a record earlier.
+        (["--stop-radius=300"], [["trip", "2019-12-25 08:00:00", "2019-12-25 08:04:50"],
+                                 ["stop", "2019-12-25 08:04:50", "2019-12-25 08:20:00"],
+                                 ["trip", "2019-12-25 08:20:00", "2019-12-25 08:25:00"]]),
+    ]
+    for options, expected in cases:
+        code, out, err = program.run("--trips", "--no-header", *options, fill)
+        check.equal(f"{options}", (code, err, [r[2:5] for r in rows_of(out)[:-1]]), (0, "", expected))
+
+
+def group_fuel(program, work, check, _):
+    """--fuel: a fill and a drain worked out by hand; the change that counts; no events while moving."""
+    given, (fill, night, morning) = journey_files(program, work)
+    code, out, err = program.run("--fuel", given)
+    check.equal("fills and drains", (code, err, rows_of(out)),
+                (0, "", [FUEL_HEADER.split(","), [fill, "501"] + FILL_EVENTS[0], [morning, "502"] + DRAIN_EVENTS[0],
+                         [""]]))
+    code, out, err = program.run("--fuel", "--no-header", "--fuel-change=33", given)
+    check.equal("a change of 33.00 counts, 10.00 does not", [r[2] for r in rows_of(out)[:-1]], ["fill"])
+    code, out, err = program.run("--fuel", "--no-header", "--fuel-change=33.01", given)
+    check.equal("nor 33.00 with 33.01", out, b"")
+
+    # Sloshing while driving: 30.00 drops to 20.00 for three records and back.
+    van = Drive(9, 0, 10_000_000, 3000)
+    van.write(800)
+    for level in [3000, 3000, 2000, 2000, 2000, 3000, 3000, 3000]:
+        van.fuel = level
+        van.drive(10)
+    code, out, err = program.run("--fuel", "--no-header", program.path(write(work, "503-1.dat", van.data())))
+    check.equal("no event while moving", (code, out), (0, b""))
+
+    # The summary counts them in the files where they began.
+    code, out, err = program.run("--summary", "--no-header", given)
+    check.equal("summary's journey cells", (code, [r[15:] for r in rows_of(out)[:-1]]), (0, [
+        ["2", "1", "600", "900", "1", "33.00", "0", "0.00"],
+        ["1", "1", "300", "2100", "0", "0.00", "0", "0.00"],
+        ["1", "0", "300", "0", "0", "0.00", "1", "10.00"]]))
+    code, out, err = program.run("--summary", "--no-header", "--stop-minutes=40", "--fuel-change=10.01", given)
+    check.equal("the summary with other rules", [r[15:] for r in rows_of(out)[:-1]], [
+        ["1", "0", "1500", "0", "0", "0.00", "0", "0.00"],
+        ["1", "0", "2700", "0", "0", "0.00", "0", "0.00"],
+        ["0", "0", "0", "0", "0", "0.00", "0", "0.00"]])
+
+
+def group_journey_usage(program, work, check, _):
+    """Values of the rules' options and the options that do not combine with --trips and --fuel."""
+    track = program.path(write(work, "12345-20191201.dat", WORKED))
+    cases = [
+        (["--trips", "-f", "gpx"], "--trips writes csv, tsv or geojson only"),
+        (["--fuel", "-f", "kml"], "--fuel writes csv, tsv or geojson only"),
+        (["--trips", "--fuel"], "--summary, --trips and --fuel do not combine"),
+        (["--summary", "--trips"], "--summary, --trips and --fuel do not combine"),
+        (["--trips", "--utc-offset=Z"], "--utc-offset applies to gpx, kml and geojson only"),
+        (["--trips", "-f", "geojson", "--no-header"], "--no-header applies to csv and tsv only"),
+        (["--fuel", "-f", "geojson", "--bom"], "--bom does not apply to geojson"),
+        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel and --summary only"),
+        (["-f", "geojson", "--fuel-change", "5"], "--fuel-change applies to --trips, --fuel and --summary only"),
+    ]
+    for option, unit in (("--stop-radius", "metres"), ("--stop-minutes", "minutes"),
+                         ("--fuel-change", "the table's fuel units")):
+        for bad in ["0", "-5", "abc", "1e3", "", "5,5", "0.000", "nan", "inf", "+5", "1.2.3"]:
+            cases.append((["--trips", f"{option}={bad}"], f"invalid value '{bad}' for {option} ({unit}"))
+    cases += [
+        (["--fuel", "--stop-minutes=0.001"], "invalid value '0.001' for --stop-minutes"),   # under a second
+        (["--fuel", "--fuel-change=0.004"], "invalid value '0.004' for --fuel-change"),    # under 0.01
+    ]
+    for arguments, message in cases:
+        code, out, err = program.run(*arguments, track)
+        check.equal(f"{arguments}", (code, out, err.split("\n")[0][:len("gorvane-export: " + message)]),
+                    (2, b"", "gorvane-export: " + message))
+    for arguments in (["--trips", "--no-header", "--bom", "--salvage"], ["--fuel", "-f", "tsv", "--fuel-change=2.5"],
+                      ["--trips", "-f", "geojson", "--utc-offset=+08", "--stop-radius=50.5"],
+                      ["--summary", "--stop-minutes=10"], ["--fuel", "-f", "geojson"]):
+        code, _, err = program.run(*arguments, track)
+        check.equal(f"{arguments} is taken", (code, err), (0, ""))
+
+
+def group_journey_geojson(program, work, check, _):
+    """--trips and --fuel as GeoJSON: lines through every place, points, the table's cells as properties,
+    UTC times; read back by GDAL."""
+    given, (fill, night, morning) = journey_files(program, work)
+    code, out, err = program.run("--trips", "-f", "geojson", "--utc-offset=+08:00", fill)
+    check.equal("status", (code, err), (0, ""))
+    try:
+        features = json.loads(out.decode("utf-8"))["features"]
+    except ValueError as error:
+        check.true("GeoJSON is JSON", False, str(error))
+        return
+
+    def properties(columns, path, device, cells):
+        values = [path, device] + [None if c == "" else c for c in cells]
+        for i, name in enumerate(columns):
+            if name in ("start", "end"):
+                values[i] = (datetime.strptime(values[i], "%Y-%m-%d %H:%M:%S") - timedelta(hours=8)).strftime(
+                    "%Y-%m-%dT%H:%M:%SZ")
+            elif name not in ("path", "devIDNO", "kind") and values[i] is not None:
+                values[i] = float(values[i])
+        return dict(zip(columns, values))
+
+    columns = TRIPS_HEADER.split(",")
+    check.equal("properties are the table's cells", [f["properties"] for f in features],
+                [properties(columns, fill, "501", row) for row in FILL_TRIPS])
+    check.true("numbers as the table writes them", b'"gpsKm":6.672,"mileageKm":6.660,"maxSpeed":80.0' in out and
+               b'"gpsKm":null' in out and b'"startFuel":27.00' in out)
+    kinds = [(f["geometry"]["type"], len(f["geometry"]["coordinates"])) for f in features]
+    check.equal("a line through every place of a trip, a point for a stop", kinds,
+                [("LineString", 31), ("Point", 2), ("LineString", 31)])
+    check.equal("the first trip's line", features[0]["geometry"]["coordinates"][:2] +
+                features[0]["geometry"]["coordinates"][-1:], [[114, 22.5], [114, 22.502], [114, 22.56]])
+
+    path = write(work, "trips.geojson", out)
+    read = gdal_features(check, "the trips", path)
+    check.equal("GDAL reads the trips", [(f["geometry"]["type"], f["properties"]["kind"], f["properties"]["gpsKm"],
+                                          f["properties"]["start"]) for f in read],
+                [("LineString", "trip", 6.672, "2019-12-25T00:00:00Z"), ("Point", "stop", None, "2019-12-25T00:05:00Z"),
+                 ("LineString", "trip", 6.672, "2019-12-25T00:20:00Z")])
+
+    code, out, err = program.run("--fuel", "-f", "geojson", given)
+    check.equal("fuel status", (code, err), (0, ""))
+    path = write(work, "fuel.geojson", out)
+    read = gdal_features(check, "the fuel events", path)
+    check.equal("GDAL reads the fuel events", [(f["geometry"], f["properties"]["kind"], f["properties"]["change"],
+                                                f["properties"]["start"], f["properties"]["path"]) for f in read],
+                [({"type": "Point", "coordinates": [114.0, 22.56]}, "fill", 33.0, "2019-12-25T08:09:50", fill),
+                 ({"type": "Point", "coordinates": [114.0, 30.06]}, "drain", -10.0, "2019-12-26T00:09:50", morning)])
+    code, out, err = run_tool(["ogrinfo", "-al", "-so", path])
+    check.true("ogrinfo lists the columns", code == 0 and all(f"{name}: " in out.decode() for name in FUEL_HEADER.split(",")),
+               out[-400:])
 
 
 # --- Real readers: GDAL and GPSBabel ---------------------------------------
@@ -1226,6 +1507,10 @@ GROUPS = {
     "kml": group_kml,
     "geojson": group_geojson,
     "readers": group_readers,
+    "trips": group_trips,
+    "fuel": group_fuel,
+    "journey-usage": group_journey_usage,
+    "journey-geojson": group_journey_geojson,
     "html": group_html,
     "html-usage": group_html_usage,
     "html-browser": group_html_browser,

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <random>
 
 #include "journey/Distance.h"
 
@@ -53,6 +56,68 @@ TEST(Distance, PathLengthIsTheSumOfItsLegs) {
         EXPECT_NEAR(path.Km(), sum, 1e-9) << "after place " << i;
     }
     EXPECT_GT(path.Km(), 2 * 7000.0);  // to Sydney and back
+}
+
+// The haversine with the library's sine and arcsine, in the same steps: the
+// yardstick for the series that short legs are measured with.
+double LibraryKm(std::int32_t lat1, std::int32_t lon1, std::int32_t lat2, std::int32_t lon2) {
+    const double rad = kPi / 180e6;
+    const double a = std::sin((lat2 - static_cast<double>(lat1)) * rad / 2);
+    const double b = std::sin((lon2 - static_cast<double>(lon1)) * rad / 2);
+    const double h = a * a + std::cos(lat1 * rad) * std::cos(lat2 * rad) * b * b;
+    return 2 * kEarthRadiusKm * std::asin(std::sqrt(std::min(h, 1.0)));
+}
+
+// Short legs (half angles below a thousandth of a radian, 12 km: the series)
+// and long ones (the library) alike are the haversine to the double's
+// precision (a few units in the last place), from either end, by either
+// call.
+TEST(Distance, SpotsMeasureAsTheHaversineDoes) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::int32_t> lat(-90'000'000, 90'000'000);
+    std::uniform_int_distribution<std::int32_t> lon(-180'000'000, 180'000'000);
+    for (const std::int32_t reach : {1, 30, 1'000, 27'000, 80'000, 114'000, 2'000'000, 400'000'000}) {
+        std::uniform_int_distribution<std::int32_t> step(-reach, reach);
+        for (int i = 0; i < 2000; ++i) {
+            const std::int32_t lat1 = lat(random), lon1 = lon(random);
+            const std::int32_t lat2 = std::clamp(lat1 + step(random), -90'000'000, 90'000'000);
+            const std::int32_t lon2 = std::clamp(lon1 + step(random), -180'000'000, 180'000'000);
+            const double expected = LibraryKm(lat1, lon1, lat2, lon2);
+            const double km = GreatCircleKm(Spot::Of(lat1, lon1), Spot::Of(lat2, lon2));
+            ASSERT_NEAR(km, expected, 1e-15 * expected) << lat1 << ',' << lon1 << " to " << lat2 << ',' << lon2;
+            ASSERT_EQ(km, GreatCircleKm(lat1, lon1, lat2, lon2));
+            ASSERT_NEAR(GreatCircleKm(Spot::Of(lat2, lon2), Spot::Of(lat1, lon1)), km, 1e-12 * km);
+        }
+    }
+}
+
+// A radius holds exactly the places that GreatCircleKm puts within it: near
+// its edge, far beyond it, across the antimeridian and near the poles.
+TEST(Distance, RadiusHoldsWhatTheDistanceSays) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::int32_t> lat(-90'000'000, 90'000'000);
+    std::uniform_int_distribution<std::int32_t> lon(-180'000'000, 180'000'000);
+    for (const double radiusKm : {0.05, 0.2, 1.0, 150.0, 20'000.0}) {
+        const Radius radius(radiusKm);
+        const auto reach = static_cast<std::int32_t>(radiusKm / 0.000111195 * 3);   // millionths, a few radii
+        std::uniform_int_distribution<std::int32_t> step(-reach, reach);
+        for (int i = 0; i < 20000; ++i) {
+            std::int32_t lat1 = lat(random), lon1 = lon(random);
+            if (i % 4 == 0) lon1 = 179'999'000;     // by the antimeridian
+            if (i % 4 == 1) lat1 = 89'999'000;      // by the pole
+            const std::int32_t lat2 = std::clamp(lat1 + step(random), -90'000'000, 90'000'000);
+            std::int32_t lon2 = lon1 + step(random);
+            if (lon2 > 180'000'000) lon2 -= 360'000'000;
+            lon2 = std::clamp(lon2, -180'000'000, 180'000'000);
+            const Spot a = Spot::Of(lat1, lon1);
+            const Spot b = Spot::Of(lat2, lon2);
+            const double km = GreatCircleKm(a, b);
+            if (std::abs(km - radiusKm) < 1e-9 * radiusKm) continue;   // on the edge: either answer
+            ASSERT_EQ(radius.Holds(a, b), km <= radiusKm)
+                << radiusKm << " km: " << lat1 << ',' << lon1 << " to " << lat2 << ',' << lon2 << " is " << km;
+        }
+    }
+    EXPECT_TRUE(Radius(30'000).Holds(Spot::Of(90'000'000, 0), Spot::Of(-90'000'000, 0)));   // beyond half the earth
 }
 
 }  // namespace

@@ -98,6 +98,21 @@ TEST(SecondsOf, CountsTheClocksSecondsSince1970) {
     }
 }
 
+// The clock that keeps the last date answers as SecondsOf does, record after
+// record, when the date changes, comes back, or is not real.
+TEST(SecondsOf, TheClockThatKeepsTheDateAgrees) {
+    const track::TrackRecord records[] = {
+        RecordAt(2019, 12, 25, 8, 0, 0),   RecordAt(2019, 12, 25, 8, 0, 10),  RecordAt(2019, 12, 25, 24, 0, 0),
+        RecordAt(2019, 12, 25, 23, 60, 0), RecordAt(2019, 12, 25, 23, 59, 60), RecordAt(2019, 12, 26, 0, 0, 0),
+        RecordAt(2019, 2, 29, 0, 0, 0),    RecordAt(2019, 2, 29, 12, 0, 0),   RecordAt(2019, 12, 26, 0, 0, 1),
+        RecordAt(2020, 2, 29, 12, 0, 0),   RecordAt(2019, 13, 1, 0, 0, 0),    RecordAt(2019, 12, 26, 0, 0, 2),
+    };
+    Clock clock;
+    for (const track::TrackRecord& record : records) {
+        EXPECT_EQ(clock.SecondsOf(record), SecondsOf(record)) << record.packedTime();
+    }
+}
+
 // The time key orders real times as the seconds do: each field outranks the
 // ones after it, whatever their values.
 TEST(TimeKey, OrdersRealTimesAsTheClockDoes) {
