@@ -287,8 +287,9 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
         return Text(options.trips ? TRACK_TEXT("--trips writes csv, tsv or geojson only")
                                   : TRACK_TEXT("--fuel writes csv, tsv or geojson only"));
     }
-    if (options.journeyRule && !options.summary && !options.trips && !options.fuel) {
-        return Joined({*options.journeyRule, TRACK_TEXT(" applies to --trips, --fuel and --summary only")});
+    if (options.journeyRule && !options.summary && !options.trips && !options.fuel &&
+        options.format != Format::kHtml) {
+        return Joined({*options.journeyRule, TRACK_TEXT(" applies to --trips, --fuel, --summary and html only")});
     }
     if (options.utcOffset && delimited) {
         return Text(TRACK_TEXT("--utc-offset applies to gpx, kml and geojson only: csv and tsv keep the "
@@ -296,9 +297,6 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     }
     if (options.tiles && options.format != Format::kHtml) {
         return Text(TRACK_TEXT("--tiles applies to html only"));
-    }
-    if (options.summary && options.format == Format::kHtml) {
-        return Text(TRACK_TEXT("--summary writes csv or tsv only"));
     }
     if (options.bom && options.format == Format::kHtml) {
         return Text(TRACK_TEXT("--bom does not apply to html"));

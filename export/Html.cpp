@@ -14,7 +14,9 @@
 // small state, the track thinned to a budget of places (TrackSimplifier),
 // the chart records reduced to each time bucket's extremes (ChartReducer) and
 // the device's trips, stops and fuel events; it writes them when the device's
-// files end. A day's file keeps every place and every record.
+// files end. A day's file keeps every place and every record. Every text of
+// an item and of a summary is the one --trips, --fuel and --summary write
+// (export/Items.h).
 //
 // Inside a script element nothing may close it or open markup: every <, >
 // and & of the JSON (they can only stand in strings) is written as \u003c,
@@ -31,6 +33,7 @@
 #include "export/ChartReducer.h"
 #include "export/Console.h"
 #include "export/Escape.h"
+#include "export/Items.h"
 #include "export/RecordWriter.h"
 #include "export/TrackSimplifier.h"
 #include "export/report/ReportAssets.h"
@@ -109,17 +112,6 @@ void AppendDegrees(std::string& into, std::int32_t millionths) {
     into.append(text, track::PutDegrees(text, millionths));
 }
 
-// Kilometres with three decimals, from the distance rounded to whole metres.
-void AppendKm(std::string& into, double km) {
-    const auto metres = static_cast<std::int64_t>(std::llround(km * 1000));
-    AppendInteger(into, metres / 1000);
-    into += '.';
-    const auto rest = static_cast<int>(metres % 1000);
-    into += static_cast<char>('0' + rest / 100);
-    into += static_cast<char>('0' + rest / 10 % 10);
-    into += static_cast<char>('0' + rest % 10);
-}
-
 // "+08:00", "-05:30", "+00:00".
 std::string OffsetText(int minutes) {
     std::string text = minutes < 0 ? "-" : "+";
@@ -145,14 +137,13 @@ struct Item {
     std::string properties;       // the JSON object, safe for a script element
 };
 
-class HtmlWriter final : public RecordWriter, private journey::Listener {
+class HtmlWriter final : public RecordWriter, private ItemListener {
 public:
     HtmlWriter(OutputBuffer& out, const WriterOptions& options)
         : out_(out),
           offset_(options.utcOffset),
           tiles_(options.tiles),
-          settings_(options.journey),
-          journey_(settings_, *this) {}
+          journeys_(options.journey, *this) {}
 
     void Begin() override {
         out_.Put(report::kPageHead);
@@ -161,28 +152,27 @@ public:
     }
 
     void BeginFile(const FileInfo& file) override {
+        // Another device's file first hands out the last items of the one before.
+        journeys_.BeginFile(file);
         const std::string deviceId = ToUtf8(file.deviceId);
         if (!device_ || device_->id != deviceId) {
             FinishDevice();
             device_.emplace();
             device_->id = deviceId;
-            device_->deviceJson.clear();
             AppendString(device_->deviceJson, deviceId);
         }
-        fileNumber_ = static_cast<std::uint32_t>(files_.size());
         File entry;
         AppendString(entry.pathJson, ToUtf8(file.path));
         entry.deviceJson = device_->deviceJson;
-        entry.trailingBytes = file.trailingBytes;
+        entry.figures.Begin(file);
         files_.push_back(std::move(entry));
     }
 
     void Records(std::int32_t, std::span<const TrackRecord> records) override {
-        journey_.Add(records, fileNumber_);
+        journeys_.Records(records);
+        files_.back().figures.Add(records);
         Device& device = *device_;
-        File& file = files_.back();
         for (const TrackRecord& record : records) {
-            file.Count(record);
             const std::optional<std::int64_t> seconds = journey::SecondsOf(record);
             if (!seconds) {
                 continue;
@@ -203,9 +193,14 @@ public:
         }
     }
 
-    bool EndFile(track::TextView) override { return true; }
+    bool EndFile(track::TextView path) override {
+        journeys_.EndFile();
+        files_.back().cells = files_.back().figures.RowCells(path);
+        return true;
+    }
 
     void End() override {
+        journeys_.End();
         FinishDevice();
         std::string series = "]}</script>\n<script type=\"application/json\" id=\"gorvane-series\">{\"generator\":";
         AppendString(series, "gorvane-export " GORVANE_VERSION);
@@ -225,7 +220,7 @@ public:
             series += ",\"devIDNO\":";
             series += file.deviceJson;
             series += ",\"summary\":";
-            series += file.SummaryJson();
+            file.AppendSummary(series);
             series += '}';
         }
         series += "],\"devices\":[";
@@ -236,36 +231,29 @@ public:
     }
 
 private:
-    // The figures of one file, for its summary.
+    // A file: its figures as they stream past, then its summary row's cells.
     struct File {
-        std::string pathJson;
+        std::string pathJson;     // safe for the script
         std::string deviceJson;
-        std::uint64_t trailingBytes = 0;
-        std::uint64_t records = 0;
-        TrackRecord first;
-        TrackRecord last;
+        FileFigures figures;
+        JourneyFigures journey;   // of the items that began in it
+        Cells cells;              // the first cells of its summary row, once it ends
 
-        void Count(const TrackRecord& record) {
-            if (records++ == 0) {
-                first = record;
+        // Every summary column but path and devIDNO, each as its cell's text.
+        void AppendSummary(std::string& json) const {
+            Cells all = cells;
+            const Cells more = journey.RowCells();
+            all.insert(all.end(), more.begin(), more.end());
+            json += '{';
+            for (std::size_t i = 2; i < kSummaryColumns.size() && i < all.size(); ++i) {
+                if (i > 2) {
+                    json += ',';
+                }
+                AppendString(json, kSummaryColumns[i]);
+                json += ':';
+                AppendString(json, all[i]);
             }
-            last = record;
-        }
-
-        std::string SummaryJson() const {
-            std::string json = "{\"records\":";
-            AppendString(json, std::to_string(records));
-            if (records > 0) {
-                char text[track::kLongestDateTime];
-                json += ",\"firstDatetime\":";
-                AppendString(json, std::string_view(text, track::PutDateTime(text, first) - text));
-                json += ",\"lastDatetime\":";
-                AppendString(json, std::string_view(text, track::PutDateTime(text, last) - text));
-            }
-            json += ",\"trailingBytes\":";
-            AppendString(json, std::to_string(trailingBytes));
             json += '}';
-            return json;
         }
     };
 
@@ -292,7 +280,8 @@ private:
 
     // --- The journey's items -------------------------------------------------
 
-    void OnTrip(const journey::Trip& trip) override {
+    void OnTrip(const journey::Trip& trip, const ItemFile& file) override {
+        files_[file.number].journey.Add(trip);
         Device& device = *device_;
         device.km += trip.gpsKm;
         device.movingSeconds += trip.seconds;
@@ -304,55 +293,26 @@ private:
         item.lastIndex = trip.end.index;
         item.from = trip.start;
         item.to = trip.end;
-        std::string& json = item.properties;
-        Head(json, trip.start.file, "trip", trip.start, trip.end, trip.seconds);
-        Place(json, "startLat", "startLng", trip.start);
-        Place(json, "endLat", "endLng", trip.end);
-        json += ",\"gpsKm\":";
-        AppendKm(json, trip.gpsKm);
-        json += ",\"mileageKm\":";
-        Optional<3>(json, trip.mileage);
-        json += ",\"maxSpeed\":";
-        AppendScaled<1>(json, trip.maxSpeed);
-        json += ",\"avgSpeed\":";
-        if (trip.averageKmh) {
-            AppendScaled<1>(json, std::llround(*trip.averageKmh * 10));
-        } else {
-            json += "null";
-        }
-        json += ",\"startFuel\":";
-        Optional<2>(json, trip.start.fuel);
-        json += ",\"endFuel\":";
-        Optional<2>(json, trip.end.fuel);
-        json += ",\"fuelUsed\":";
-        Optional<2>(json, trip.fuelUsed);
-        json += '}';
+        Properties(item, kTripColumns, TripCells(trip, file), trip.start.record, trip.end.record);
         device.items.push_back(std::move(item));
     }
 
-    void OnStop(const journey::Stop& stop) override {
+    void OnStop(const journey::Stop& stop, const ItemFile& file) override {
+        files_[file.number].journey.Add(stop);
         Device& device = *device_;
         device.km += stop.gpsKm;
         device.stoppedSeconds += stop.seconds;
         Item item;
         item.start = stop.first.seconds;
         item.from = stop.first;
-        std::string& json = item.properties;
-        Head(json, stop.first.file, "stop", stop.first, stop.last, stop.seconds);
-        Place(json, "startLat", "startLng", stop.first);
-        Place(json, "endLat", "endLng", stop.first);
-        json += ",\"gpsKm\":null,\"mileageKm\":null,\"maxSpeed\":null,\"avgSpeed\":null,\"startFuel\":";
-        Optional<2>(json, stop.first.fuel);
-        json += ",\"endFuel\":";
-        Optional<2>(json, stop.last.fuel);
-        json += ",\"fuelUsed\":null}";
+        Properties(item, kTripColumns, StopCells(stop, file), stop.first.record, stop.last.record);
         device.items.push_back(std::move(item));
     }
 
-    void OnFuelEvent(const journey::FuelEvent& event) override {
+    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
+        files_[file.number].journey.Add(event);
         Device& device = *device_;
-        const bool fill = event.kind == journey::FuelKind::kFill;
-        if (fill) {
+        if (event.kind == journey::FuelKind::kFill) {
             ++device.fills;
             device.fuelFilled += event.change;
         } else {
@@ -363,46 +323,16 @@ private:
         item.start = event.start.seconds;
         item.rank = 1;
         item.from = event.start;
-        std::string& json = item.properties;
-        json = "{\"path\":";
-        json += files_[event.start.file].pathJson;
-        json += ",\"devIDNO\":";
-        json += device.deviceJson;
-        json += fill ? ",\"kind\":\"fill\"" : ",\"kind\":\"drain\"";
-        Times(json, event.start, event.end);
-        Place(json, "lat", "lng", event.start);
-        json += ",\"before\":";
-        AppendScaled<2>(json, event.before);
-        json += ",\"after\":";
-        AppendScaled<2>(json, event.after);
-        json += ",\"change\":";
-        AppendScaled<2>(json, event.change);
-        json += '}';
+        Properties(item, kFuelColumns, FuelCells(event, file), event.start.record, event.end.record);
         device.items.push_back(std::move(item));
     }
 
-    void Head(std::string& json, std::uint32_t file, std::string_view kind, const journey::Point& start,
-              const journey::Point& end, std::int64_t seconds) {
-        json = "{\"path\":";
-        json += files_[file].pathJson;
-        json += ",\"devIDNO\":";
-        json += device_->deviceJson;
-        json += ",\"kind\":\"";
-        json += kind;
-        json += '"';
-        Times(json, start, end);
-        json += ",\"seconds\":";
-        AppendInteger(json, seconds);
+    // The item's properties as --trips or --fuel writes them in GeoJSON.
+    void Properties(Item& item, std::span<const Column> columns, const Cells& cells, const TrackRecord& start,
+                    const TrackRecord& end) const {
+        AppendProperties(item.properties, columns, cells, start, end, offset_);
+        MakeScriptSafe(item.properties);
     }
-
-    void Times(std::string& json, const journey::Point& start, const journey::Point& end) {
-        json += ",\"start\":";
-        Time(json, start);
-        json += ",\"end\":";
-        Time(json, end);
-    }
-
-    void Time(std::string& json, const journey::Point& point) { Time(json, point.record); }
 
     void Time(std::string& json, const TrackRecord& record) {
         char text[kLongestXmlTime];
@@ -416,33 +346,12 @@ private:
         json += '"';
     }
 
-    static void Place(std::string& json, std::string_view lat, std::string_view lng, const journey::Point& point) {
-        json += ",\"";
-        json += lat;
-        json += "\":";
-        AppendDegrees(json, point.record.lat());
-        json += ",\"";
-        json += lng;
-        json += "\":";
-        AppendDegrees(json, point.record.lng());
-    }
-
-    template <int Decimals, typename Value>
-    static void Optional(std::string& json, const std::optional<Value>& value) {
-        if (value) {
-            AppendScaled<Decimals>(json, static_cast<std::int64_t>(*value));
-        } else {
-            json += "null";
-        }
-    }
-
     // --- A device's end --------------------------------------------------------
 
     void FinishDevice() {
         if (!device_) {
             return;
         }
-        journey_.Finish();
         Device& device = *device_;
         const std::vector<TrackPoint>& track = device.track.Finish();
         WriteFeatures(device, track);
@@ -451,20 +360,20 @@ private:
         json += devicesWritten_++ == 0 ? "\n{\"devIDNO\":" : ",\n{\"devIDNO\":";
         json += device.deviceJson;
         json += ",\"track\":{\"t\":[";
-        Column(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.t); });
+        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.t); });
         json += "],\"lat\":[";
-        Column(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lat); });
+        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lat); });
         json += "],\"lng\":[";
-        Column(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lng); });
+        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lng); });
         json += "],\"speed\":[";
-        Column(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.speed); });
+        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.speed); });
         const std::vector<ChartSample> chart = device.chart.Finish();
         json += "]},\"chart\":{\"t\":[";
-        Column(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.t); });
+        PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.t); });
         json += "],\"speed\":[";
-        Column(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.speed); });
+        PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.speed); });
         json += "],\"fuel\":[";
-        Column(json, chart, [](std::string& j, const ChartSample& s) {
+        PutColumn(json, chart, [](std::string& j, const ChartSample& s) {
             if (s.fuel == 0) {
                 j += "null";
             } else {
@@ -472,9 +381,9 @@ private:
             }
         });
         json += "],\"mileage\":[";
-        Column(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.mileage); });
+        PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.mileage); });
         json += "]},\"totals\":{\"gpsKm\":\"";
-        AppendKm(json, device.km);
+        json += KilometresText(device.km);
         json += "\",\"movingSeconds\":";
         AppendInteger(json, device.movingSeconds);
         json += ",\"stoppedSeconds\":";
@@ -507,7 +416,7 @@ private:
     }
 
     template <typename Row, typename Put>
-    static void Column(std::string& json, const std::vector<Row>& rows, Put put) {
+    static void PutColumn(std::string& json, const std::vector<Row>& rows, Put put) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i != 0) {
                 json += ',';
@@ -543,7 +452,7 @@ private:
                 Coordinates(json, item.to.record.lat(), item.to.record.lng());
                 json += "]}";
             }
-            json += ",\"properties\":";
+            json += ',';
             json += item.properties;
             json += '}';
             out_.Put(json);
@@ -561,10 +470,8 @@ private:
     OutputBuffer& out_;
     const UtcOffset offset_;
     const std::string tiles_;
-    const journey::Settings settings_;
-    journey::Journey journey_;
-    std::vector<File> files_;
-    std::uint32_t fileNumber_ = 0;
+    Journeys journeys_;
+    std::vector<File> files_;  // by the items' file numbers
     std::optional<Device> device_;
     std::string devices_;  // the series of the devices finished, safe for the script
     std::uint64_t devicesWritten_ = 0;

@@ -938,8 +938,8 @@ def group_journey_usage(program, work, check, _):
         (["--trips", "--utc-offset=Z"], "--utc-offset applies to gpx, kml and geojson only"),
         (["--trips", "-f", "geojson", "--no-header"], "--no-header applies to csv and tsv only"),
         (["--fuel", "-f", "geojson", "--bom"], "--bom does not apply to geojson"),
-        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel and --summary only"),
-        (["-f", "geojson", "--fuel-change", "5"], "--fuel-change applies to --trips, --fuel and --summary only"),
+        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel, --summary and html only"),
+        (["-f", "geojson", "--fuel-change", "5"], "--fuel-change applies to --trips, --fuel, --summary and html only"),
     ]
     for option, unit in (("--stop-radius", "metres"), ("--stop-minutes", "minutes"),
                          ("--fuel-change", "the table's fuel units")):
@@ -1251,6 +1251,12 @@ def group_html(program, work, check, _):
         cells = [[("" if item[column] is None else str(item[column]).replace("T", " ")) for column in header]
                  for item in items]
         check.equal(f"a day: the {option} rows, cell for cell", cells, rows)
+
+    # The rules of stops and fuel events apply to the report as to the tables.
+    ruled = report_run(program, check, "--stop-minutes=20", "--stop-minutes=20", day)
+    if ruled is not None:
+        check.equal("--stop-minutes=20: a stand of ten minutes is no stop, and no fill without a stop",
+                    [f["properties"]["kind"] for f in report_data(ruled)[0]["features"]], ["trip"])
 
     # GDAL reads the data as it stands in the page.
     extracted = os.path.join(work, "report-data.geojson")
