@@ -1271,6 +1271,10 @@ def group_html(program, work, check, _):
     names = ["a&b'c-20191225.dat"]
     if not program.windows:  # names Windows does not allow
         names.append('<script>alert("x")<!--</script>-20191225.dat'.replace("/", "\u2215"))
+    if not program.windows:
+        # A folder named < puts </script> itself into the path.
+        os.mkdir(os.path.join(work, "<"))
+        names.append(os.path.join("<", "script><svg onload=alert(1)>-20191225.dat"))
     for name in names:
         path = program.path(write(work, name, small_day()))
         html = report_run(program, check, f"{name!r}", path)
@@ -1281,9 +1285,13 @@ def group_html(program, work, check, _):
         for script in ("gorvane-data", "gorvane-series"):
             body = raw_script(html, script)
             check.true(f"{name!r}: no <, > or & in {script}", not any(c in body for c in "<>&"))
-        _, series = report_data(html)
+        try:
+            _, series = report_data(html)
+        except ValueError as error:
+            check.true(f"{name!r}: the data scripts parse", False, str(error))
+            continue
         check.equal(f"{name!r}: the path and id read back", (series["files"][0]["path"], series["files"][0]["devIDNO"]),
-                    (path, name[:name.rindex("-")]))
+                    (path, os.path.basename(name)[:os.path.basename(name).rindex("-")]))
 
     # The clock's zone: times in UTC, and the page told so.
     html = report_run(program, check, "--utc-offset", "--utc-offset=+08:00", day)
