@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "export/Console.h"
 #include "export/Export.h"
@@ -22,12 +23,15 @@ constexpr std::string_view kUsage =
     "Usage: gorvane-export [OPTION]... PATH...\n"
     "Writes the records of GPS track files (*.dat) as CSV, TSV, GPX, KML or\n"
     "GeoJSON, or a summary of each file, or the trips, stops and fuel events\n"
-    "in them.\n"
+    "in them, or a report page of them all.\n"
     "Each PATH is a track file, or a folder whose *.dat files are taken in name\n"
     "order. Rows are numbered on across all files.\n"
     "\n"
     "  -f, --format FORMAT  csv (the default, RFC 4180), tsv, gpx (GPX 1.1),\n"
-    "                       kml (KML 2.2) or geojson (RFC 7946)\n"
+    "                       kml (KML 2.2), geojson (RFC 7946) or html (a\n"
+    "                       report page to open in a browser: the track on\n"
+    "                       a map, speed, fuel and mileage over time, trips,\n"
+    "                       stops and fuel events, each file's summary)\n"
     "  -o, --output FILE    write to FILE instead of standard output; FILE is\n"
     "                       replaced only once the export is complete\n"
     "      --utc-offset=OFFSET\n"
@@ -63,6 +67,9 @@ constexpr std::string_view kUsage =
     "      --fuel-change=FUEL\n"
     "                       the least rise or fall of the fuel level within ten\n"
     "                       minutes that is a fill or drain (default 5.00)\n"
+    "      --tiles=URL      html: the map's tile server, an http:// or https://\n"
+    "                       URL with {z}, {x} and {y} (the default is\n"
+    "                       OpenStreetMap's)\n"
     "      --salvage        export the whole records of a file whose size is\n"
     "                       not a whole number of records, leaving out the\n"
     "                       bytes after them (noted on standard error)\n"
@@ -84,6 +91,24 @@ constexpr std::string_view kUsage =
     "Exit status: 0 when every file was exported (with --salvage, also one that\n"
     "had bytes left out), 1 when a file was refused, failed or changed while it\n"
     "was read, or the output could not be written, 2 on a usage error.\n";
+
+// A tile server's URL template: http:// or https://, then a host, with
+// {z}, {x} and {y} in it; no space, quote or control character.
+bool IsTileTemplate(TextView url) {
+    const auto starts = [&](TextView prefix) { return url.substr(0, prefix.size()) == prefix; };
+    const std::size_t scheme = starts(TRACK_TEXT("https://")) ? 8 : starts(TRACK_TEXT("http://")) ? 7 : 0;
+    if (scheme == 0 || url.size() == scheme || url[scheme] == '/') {
+        return false;
+    }
+    for (const auto c : url) {
+        const auto code = static_cast<std::make_unsigned_t<track::Char>>(c);
+        if (code <= ' ' || code == '"' || code == '\\' || code == 0x7f) {
+            return false;
+        }
+    }
+    return url.find(TRACK_TEXT("{z}")) != TextView::npos && url.find(TRACK_TEXT("{x}")) != TextView::npos &&
+           url.find(TRACK_TEXT("{y}")) != TextView::npos;
+}
 
 // A plain decimal number above 0: digits with at most one point, as
 // "200", "2.5" or ".5". Nothing for any other text.
@@ -166,9 +191,11 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
                 options.format = Format::kKml;
             } else if (*format == TRACK_TEXT("geojson")) {
                 options.format = Format::kGeoJson;
+            } else if (*format == TRACK_TEXT("html")) {
+                options.format = Format::kHtml;
             } else {
                 return Joined({TRACK_TEXT("unknown format '"), *format,
-                               TRACK_TEXT("' (csv, tsv, gpx, kml or geojson)")});
+                               TRACK_TEXT("' (csv, tsv, gpx, kml, geojson or html)")});
             }
         } else if (name == TRACK_TEXT("--utc-offset")) {
             const auto offset = takeValue();
@@ -179,6 +206,12 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
             if (!options.utcOffset) {
                 return Joined({TRACK_TEXT("invalid UTC offset '"), *offset,
                                TRACK_TEXT("' (+HH:MM, -HHMM, +HH or Z, at most 14:00 either way)")});
+            }
+        } else if (name == TRACK_TEXT("--tiles")) {
+            options.tiles = takeValue();
+            if (!options.tiles || !IsTileTemplate(*options.tiles)) {
+                return Joined({TRACK_TEXT("invalid tile URL '"), options.tiles.value_or(Text()),
+                               TRACK_TEXT("' (http:// or https:// with {z}, {x} and {y})")});
             }
         } else if (name == TRACK_TEXT("--stop-radius") || name == TRACK_TEXT("--stop-minutes") ||
                    name == TRACK_TEXT("--fuel-change")) {
@@ -254,12 +287,19 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
         return Text(options.trips ? TRACK_TEXT("--trips writes csv, tsv or geojson only")
                                   : TRACK_TEXT("--fuel writes csv, tsv or geojson only"));
     }
-    if (options.journeyRule && !options.summary && !options.trips && !options.fuel) {
-        return Joined({*options.journeyRule, TRACK_TEXT(" applies to --trips, --fuel and --summary only")});
+    if (options.journeyRule && !options.summary && !options.trips && !options.fuel &&
+        options.format != Format::kHtml) {
+        return Joined({*options.journeyRule, TRACK_TEXT(" applies to --trips, --fuel, --summary and html only")});
     }
     if (options.utcOffset && delimited) {
         return Text(TRACK_TEXT("--utc-offset applies to gpx, kml and geojson only: csv and tsv keep the "
                                "table's datetime"));
+    }
+    if (options.tiles && options.format != Format::kHtml) {
+        return Text(TRACK_TEXT("--tiles applies to html only"));
+    }
+    if (options.bom && options.format == Format::kHtml) {
+        return Text(TRACK_TEXT("--bom does not apply to html"));
     }
     if (options.bom && options.format == Format::kGeoJson) {
         return Text(TRACK_TEXT("--bom does not apply to geojson (RFC 7946 forbids a byte-order mark)"));

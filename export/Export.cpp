@@ -196,6 +196,9 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
     writerOptions.trips = options.trips;
     writerOptions.fuel = options.fuel;
     writerOptions.journey = options.journey;
+    if (options.tiles) {
+        writerOptions.tiles = ToUtf8(*options.tiles);
+    }
     const auto writer = MakeRecordWriter(writerOptions, out);
     Exporter exporter(*writer, out, open, options.salvage);
     writer->Begin();

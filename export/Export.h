@@ -29,6 +29,7 @@ struct Options {
     journey::Settings journey;   // --stop-radius, --stop-minutes, --fuel-change
     std::optional<track::Text> journeyRule;   // the first of those given, for a usage error
     UtcOffset utcOffset;
+    std::optional<track::Text> tiles;   // html: a tile server's URL template
     bool help = false;
     bool version = false;
     std::optional<track::Text> output;  // standard output when empty or "-"

@@ -16,6 +16,7 @@ std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, Out
         case Format::kGpx: return MakeGpxWriter(options, out);
         case Format::kKml: return MakeKmlWriter(options, out);
         case Format::kGeoJson: return MakeGeoJsonWriter(options, out);
+        case Format::kHtml: return MakeHtmlWriter(options, out);
         case Format::kCsv:
         case Format::kTsv: break;
     }

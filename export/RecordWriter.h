@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "export/Output.h"
 #include "export/Times.h"
@@ -13,7 +14,7 @@
 
 namespace exporter {
 
-enum class Format { kCsv, kTsv, kGpx, kKml, kGeoJson };
+enum class Format { kCsv, kTsv, kGpx, kKml, kGeoJson, kHtml };
 
 // What a writer is told about a file before its records.
 struct FileInfo {
@@ -52,6 +53,9 @@ protected:
     RecordWriter& operator=(const RecordWriter&) = default;
 };
 
+// OpenStreetMap's standard tile server.
+inline constexpr std::string_view kDefaultTiles = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+
 struct WriterOptions {
     Format format = Format::kCsv;
     bool header = true;     // csv and tsv
@@ -60,7 +64,8 @@ struct WriterOptions {
     bool summary = false;   // one row per file instead of the records (csv and tsv)
     bool trips = false;     // trips and stops instead of the records (csv, tsv and geojson)
     bool fuel = false;      // fills and drains instead of the records (csv, tsv and geojson)
-    journey::Settings journey;   // the rules of trips, stops and fuel events
+    journey::Settings journey;   // the rules of trips, stops and fuel events (also html)
+    std::string tiles = std::string(kDefaultTiles);  // html: the map's tile server, {z}/{x}/{y}
 };
 
 std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, OutputBuffer& out);
@@ -74,7 +79,7 @@ inline std::unique_ptr<RecordWriter> MakeRecordWriter(Format format, OutputBuffe
 }
 
 // The writers, one to a file: CSV and TSV (Delimited.cpp), GPX, KML, GeoJSON
-// and the summary.
+// the summary and the HTML report.
 std::unique_ptr<RecordWriter> MakeDelimitedWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeGpxWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out);
@@ -83,5 +88,6 @@ std::unique_ptr<RecordWriter> MakeGeoJsonWriter(const WriterOptions& options, Ou
 // --trips (Trips.cpp) and --fuel (Fuel.cpp), in csv, tsv or geojson.
 std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out);
+std::unique_ptr<RecordWriter> MakeHtmlWriter(const WriterOptions& options, OutputBuffer& out);
 
 }  // namespace exporter

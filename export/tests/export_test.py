@@ -9,6 +9,7 @@ exit status 0 when every check passed, 77 when a group had to be skipped.
 """
 
 import argparse
+import calendar
 import json
 import math
 import os
@@ -379,7 +380,7 @@ def group_usage(program, work, check, _):
         (["--bogus", track], 2, b"", "gorvane-export: unknown option '--bogus'\n"),
         (["-x", track], 2, b"", "gorvane-export: unknown option '-x'\n"),
         (["--bom=yes", track], 2, b"", "gorvane-export: unknown option '--bom=yes'\n"),
-        (["--format", "xml", track], 2, b"", "gorvane-export: unknown format 'xml' (csv, tsv, gpx, kml or geojson)\n"),
+        (["--format", "xml", track], 2, b"", "gorvane-export: unknown format 'xml' (csv, tsv, gpx, kml, geojson or html)\n"),
         ([track, "--format"], 2, b"", "gorvane-export: option '--format' needs a FORMAT\n"),
         ([track, "-o"], 2, b"", "gorvane-export: option '-o' needs a FILE\n"),
         (["-f", "gpx", "--no-header", track], 2, b"", "gorvane-export: --no-header applies to csv and tsv only\n"),
@@ -937,8 +938,8 @@ def group_journey_usage(program, work, check, _):
         (["--trips", "--utc-offset=Z"], "--utc-offset applies to gpx, kml and geojson only"),
         (["--trips", "-f", "geojson", "--no-header"], "--no-header applies to csv and tsv only"),
         (["--fuel", "-f", "geojson", "--bom"], "--bom does not apply to geojson"),
-        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel and --summary only"),
-        (["-f", "geojson", "--fuel-change", "5"], "--fuel-change applies to --trips, --fuel and --summary only"),
+        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel, --summary and html only"),
+        (["-f", "geojson", "--fuel-change", "5"], "--fuel-change applies to --trips, --fuel, --summary and html only"),
     ]
     # One reader of numbers serves the three options: every kind of bad text
     # for one, and what each option says of its unit for the others.
@@ -1139,6 +1140,374 @@ def group_readers(program, work, check, _):
                  ("wpt", places(expected[2]))])
 
 
+def report_data(html):
+    """The two data scripts of a report page, parsed."""
+    scripts = {}
+    for name, kind in (("gorvane-data", "application/geo+json"), ("gorvane-series", "application/json")):
+        opening = f'<script type="{kind}" id="{name}">'
+        start = html.index(opening) + len(opening)
+        scripts[name] = json.loads(html[start:html.index("</script>", start)])
+    return scripts["gorvane-data"], scripts["gorvane-series"]
+
+
+def small_day(count=60, lat=22_543_123, lng=114_057_865, day=25):
+    """A short drive, a record every 10 seconds from 2019-12-DAY 08:00:00."""
+    records = []
+    for i in range(count):
+        t = 8 * 3600 + i * 10
+        records.append(record(packed_time(2019, 12, day, t // 3600, t // 60 % 60, t % 60),
+                              speed_fuel(300 + i, 4567 - i), 123_456_789 + 80 * i, lng + 900 * i, lat + 600 * i))
+    return b"".join(records)
+
+
+def report_day():
+    """A day of 12345 as the report shows it: a drive, a stop at a station
+    with a fill of 40.00, a drive; a record without a fix and one with a date
+    that is not real in the first drive. 10 s apart from 08:00:00."""
+    records = []
+    lat, lng, mileage, fuel = 22_543_123, 114_057_865, 123_456_789, 2_500
+    for k in range(250):
+        t = 8 * 3600 + k * 10
+        moving = not 90 <= k < 150
+        if moving:
+            lat += 250
+            lng += 300
+            mileage += 110
+            fuel -= 1
+        elif 110 <= k < 120:
+            fuel += 400  # at the pump
+        time = packed_time(2019, 12, 25, t // 3600, t // 60 % 60, t % 60)
+        if k == 40:
+            records.append(record(time, speed_fuel(400, fuel), mileage, 0, 0))  # no fix
+        elif k == 41:
+            records.append(record(packed_time(2019, 2, 30, 8, 0, 0), speed_fuel(400, fuel), mileage, lng, lat))
+        else:
+            records.append(record(time, speed_fuel(400 if moving else 0, fuel), mileage, lng, lat))
+    return b"".join(records)
+
+
+def report_run(program, check, what, *args):
+    """Runs -f html with -o into a fresh file; the page's text, or None."""
+    out = os.path.join(tempfile.mkdtemp(), "report.html")
+    code, _, err = program.run("-f", "html", "-o", program.path(out), *args)
+    check.equal(f"{what}: exit status", (code, err if code else ""), (0, ""))
+    if not os.path.exists(out):
+        check.true(f"{what}: the report is written", False, err)
+        return None
+    with open(out, encoding="utf-8") as f:
+        return f.read()
+
+
+def raw_script(html, name):
+    opening = html.index(f'id="{name}">') + len(f'id="{name}">')
+    return html[opening:html.index("</script>", opening)]
+
+
+def delimited_rows(program, *args):
+    """The rows of a CSV the program writes, as lists of cells; None when it refuses the options."""
+    code, out, _ = program.run(*args)
+    if code == 2:
+        return None
+    import csv as csv_module
+    import io
+    return list(csv_module.reader(io.StringIO(out.decode("utf-8"), newline="")))
+
+
+def group_html(program, work, check, _):
+    """The report page's data: every item, time and figure as the tables
+    write them, GeoJSON that GDAL reads, nothing from a name as markup."""
+    day = program.path(write(work, "12345-20191225.dat", report_day()))
+    html = report_run(program, check, "a day", day)
+    if html is None:
+        return 0
+    data, series = report_data(html)
+    kinds = [f["properties"]["kind"] for f in data["features"]]
+    check.equal("a day: its items in time order", kinds, ["trip", "stop", "fill", "trip"])
+    check.equal("a day: geometries", [f["geometry"]["type"] for f in data["features"]],
+                ["LineString", "Point", "Point", "LineString"])
+    check.equal("a day: the file and its device", [(f["path"], f["devIDNO"]) for f in series["files"]], [(day, "12345")])
+    check.equal("a day: times as recorded", (series["timeZone"], data["features"][0]["properties"]["start"]),
+                (None, "2019-12-25T08:00:00"))
+    device, = series["devices"]
+    check.equal("a day: every record with a real date is on the chart, in order",
+                (len(device["chart"]["t"]), device["chart"]["t"] == sorted(device["chart"]["t"])), (249, True))
+    check.equal("a day: every place is on the track (no 0,0)", len(device["track"]["t"]), 248)
+    check.true("a day: lat and lng are the records' millionths", device["track"]["lat"][0] == 22_543_373
+               and device["track"]["lng"][0] == 114_058_165, (device["track"]["lat"][0], device["track"]["lng"][0]))
+    check.equal("a day: chart columns of one length", {len(v) for v in device["chart"].values()}, {249})
+    check.equal("a day: times are seconds of the recorded clock", device["chart"]["t"][0],
+                epoch("2019-12-25T08:00:00"))
+    trip = data["features"][0]
+    start, end = epoch(trip["properties"]["start"]), epoch(trip["properties"]["end"])
+    check.equal("a day: the first trip's line runs through every place of it",
+                len(trip["geometry"]["coordinates"]), sum(1 for t in device["track"]["t"] if start <= t <= end))
+
+    # The same texts as the tables: each property is its column's cell.
+    texts = json.loads(raw_script(html, "gorvane-data"), parse_float=str, parse_int=str)["features"]
+    for option, kinds_of in (("--trips", ("trip", "stop")), ("--fuel", ("fill", "drain"))):
+        rows = delimited_rows(program, option, day)
+        if rows is None:
+            print(f"html: {option} is not there yet: its rows are not compared")
+            continue
+        header, rows = rows[0], rows[1:]
+        items = [f["properties"] for f in texts if f["properties"]["kind"] in kinds_of]
+        cells = [[("" if item[column] is None else str(item[column]).replace("T", " ")) for column in header]
+                 for item in items]
+        check.equal(f"a day: the {option} rows, cell for cell", cells, rows)
+
+    # The rules of stops and fuel events apply to the report as to the tables.
+    ruled = report_run(program, check, "--stop-minutes=20", "--stop-minutes=20", day)
+    if ruled is not None:
+        check.equal("--stop-minutes=20: a stand of ten minutes is no stop, and no fill without a stop",
+                    [f["properties"]["kind"] for f in report_data(ruled)[0]["features"]], ["trip"])
+
+    # GDAL reads the data as it stands in the page.
+    extracted = os.path.join(work, "report-data.geojson")
+    with open(extracted, "w", encoding="utf-8") as f:
+        f.write(raw_script(html, "gorvane-data"))
+    features = gdal_features(check, "the report's data", extracted)
+    check.equal("GDAL: every item, with its kind and start", [(f["properties"]["kind"], f["properties"]["start"])
+                                                             for f in features],
+                [(f["properties"]["kind"], f["properties"]["start"]) for f in data["features"]])
+
+    # Names: nothing in them becomes markup.
+    names = ["a&b'c-20191225.dat"]
+    if not program.windows:  # names Windows does not allow
+        names.append('<script>alert("x")<!--</script>-20191225.dat'.replace("/", "\u2215"))
+    if not program.windows:
+        # A folder named < puts </script> itself into the path.
+        os.mkdir(os.path.join(work, "<"))
+        names.append(os.path.join("<", "script><svg onload=alert(1)>-20191225.dat"))
+    for name in names:
+        path = program.path(write(work, name, small_day()))
+        html = report_run(program, check, f"{name!r}", path)
+        if html is None:
+            continue
+        check.true(f"{name!r}: no markup from the name", "alert" not in html.replace(
+            raw_script(html, "gorvane-data"), "").replace(raw_script(html, "gorvane-series"), ""))
+        for script in ("gorvane-data", "gorvane-series"):
+            body = raw_script(html, script)
+            check.true(f"{name!r}: no <, > or & in {script}", not any(c in body for c in "<>&"))
+        try:
+            _, series = report_data(html)
+        except ValueError as error:
+            check.true(f"{name!r}: the data scripts parse", False, str(error))
+            continue
+        check.equal(f"{name!r}: the path and id read back", (series["files"][0]["path"], series["files"][0]["devIDNO"]),
+                    (path, os.path.basename(name)[:os.path.basename(name).rindex("-")]))
+
+    # The clock's zone: times in UTC, and the page told so.
+    html = report_run(program, check, "--utc-offset", "--utc-offset=+08:00", day)
+    if html is not None:
+        data, utc = report_data(html)
+        check.equal("--utc-offset: the zone and a time", (utc["timeZone"], data["features"][0]["properties"]["start"]),
+                    ("+08:00", "2019-12-25T00:00:00Z"))
+        check.equal("--utc-offset: chart and track times 8 hours earlier",
+                    (utc["devices"][0]["chart"]["t"][0], utc["devices"][0]["track"]["t"][0]),
+                    (device["chart"]["t"][0] - 8 * 3600, device["track"]["t"][0] - 8 * 3600))
+
+    # Devices: consecutive files of one id are one device.
+    folder = os.path.join(work, "devices")
+    os.mkdir(folder)
+    paths = [program.path(write(folder, name, small_day(lat=lat, day=day)))
+             for name, lat, day in (("12345-20191201.dat", 22_000_000, 1), ("12345-20191202.dat", 22_100_000, 2),
+                                    ("67890-20191201.dat", 23_000_000, 1))]
+    later = program.path(write(work, "12345-20191203.dat", small_day(day=3)))
+    broken = program.path(write(work, "12345-20191204.dat", small_day(day=4)[:100]))
+    out = os.path.join(work, "devices.html")
+    code, _, err = program.run("-f", "html", "-o", program.path(out), program.path(folder), broken, later)
+    check.equal("a refused file among others: exit status", code, 1)
+    if os.path.exists(out):
+        with open(out, encoding="utf-8") as f:
+            _, many = report_data(f.read())
+        check.equal("devices in the order given, files without the refused one",
+                    ([d["devIDNO"] for d in many["devices"]], [f["path"] for f in many["files"]]),
+                    (["12345", "67890", "12345"], paths + [later]))
+        check.equal("one device's two files are one track", len(many["devices"][0]["track"]["t"]), 120)
+    else:
+        check.true("a refused file among others: the report is written", False, err)
+
+    # A week: the chart reduced to bucket extremes, the track thinned.
+    week = []
+    for k in range(7 * 8640):
+        t = k * 10
+        day_, rest = divmod(t, 86400)
+        week.append(record(packed_time(2019, 12, 1 + day_, rest // 3600, rest // 60 % 60, rest % 60),
+                           speed_fuel(k * 7 % 1200, 5000 - k % 4000), 1_000 * k,
+                           114_000_000 + round(2000 * math.sin(k / 50)), 22_500_000 + 3 * k))
+    html = report_run(program, check, "a week", program.path(write(work, "12345-20191201.dat", b"".join(week))))
+    if html is not None:
+        _, series = report_data(html)
+        chart, track = series["devices"][0]["chart"], series["devices"][0]["track"]
+        check.true("a week: the chart is reduced", 2_000 < len(chart["t"]) < 25_000, len(chart["t"]))
+        check.equal("a week: the chart keeps the extremes", (max(chart["speed"]), min(chart["speed"]),
+                                                              max(chart["fuel"]), chart["mileage"][-1]),
+                    (1199, 0, 5000, 1_000 * (len(week) - 1)))
+        check.true("a week: the track is thinned", 1_000 < len(track["t"]) < 50_000, len(track["t"]))
+        check.equal("a week: the track ends where the week ends", (track["t"][0], track["t"][-1] - track["t"][0]),
+                    (chart["t"][0], 10 * (len(week) - 1)))
+    return 0
+
+
+def epoch(iso):
+    """Seconds since 1970 of an ISO time as the report writes it, read as UTC."""
+    return calendar.timegm(datetime.fromisoformat(iso.rstrip("Z")).timetuple())
+
+
+def group_html_usage(program, work, check, _):
+    """--tiles takes an http(s) template with {z}, {x} and {y}; html combines
+    with none of the table options; a usage error writes no file."""
+    track = program.path(write(work, "12345-20191225.dat", small_day()))
+    out = os.path.join(work, "report.html")
+    cases = [  # arguments, the start of the complaint
+        (["--tiles=ftp://tiles.example/{z}/{x}/{y}.png"], "invalid tile URL"),
+        (["--tiles=javascript:alert(1)//{z}/{x}/{y}"], "invalid tile URL"),
+        (["--tiles=file:///tiles/{z}/{x}/{y}.png"], "invalid tile URL"),
+        (["--tiles=https://tiles.example/{z}/{x}.png"], "invalid tile URL"),
+        (["--tiles=https://tiles.example/{z}/{x}/{y}.png?a b"], "invalid tile URL"),
+        (["--tiles=https:///{z}/{x}/{y}.png"], "invalid tile URL"),
+        (["--tiles="], "invalid tile URL"),
+        (["--tiles"], "invalid tile URL"),
+        (["--summary"], "--summary writes csv or tsv only"),
+        (["--bom"], "--bom does not apply to html"),
+        (["--no-header"], "--no-header applies to csv and tsv only"),
+    ]
+    for arguments, complaint in cases:
+        code, stdout, err = program.run("-f", "html", "-o", program.path(out), *arguments, track)
+        check.equal(f"{arguments}", (code, err[:len("gorvane-export: ") + len(complaint)], stdout),
+                    (2, "gorvane-export: " + complaint, b""))
+        check.true(f"{arguments}: no file written", not os.path.exists(out))
+    code, _, err = program.run("-f", "geojson", "--tiles=https://tiles.example/{z}/{x}/{y}.png", track)
+    check.equal("--tiles with geojson", (code, err.startswith("gorvane-export: --tiles applies to html only")),
+                (2, True))
+    html = report_run(program, check, "a tile server of one's own", "--tiles=http://tiles.example:8080/{z}/{y}/{x}",
+                      track)
+    if html is not None:
+        check.equal("the tile server reaches the page", report_data(html)[1]["tiles"],
+                    "http://tiles.example:8080/{z}/{y}/{x}")
+    html = report_run(program, check, "the default tiles", track)
+    if html is not None:
+        check.equal("OpenStreetMap's tiles by default", report_data(html)[1]["tiles"],
+                    "https://tile.openstreetmap.org/{z}/{x}/{y}.png")
+        check.equal("the page is head, data, tail", (html.startswith("<!doctype html>") or html.startswith("<!DOCTYPE"),
+                                                     html.rstrip().endswith("</html>")), (True, True))
+
+
+def group_html_browser(program, work, check, _):
+    """Reports that the real program wrote, opened in headless Chromium by the
+    page's own browser checks (tests/report/report_test.js): the example
+    days, a hostile file name with UTC times, and a week whose track and
+    charts were thinned."""
+    top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    node = shutil.which("node")
+    if program.windows or node is None:
+        print("html-browser: natively, with node, only")
+        return SKIPPED
+    examples = os.path.join(work, "examples")
+    subprocess.run([sys.executable, os.path.join(top, "scripts", "make-examples.py"), examples], check=True,
+                   stdout=subprocess.DEVNULL)
+    pages = []
+
+    def report(name, *args, status=0):
+        out = os.path.join(work, name)
+        code, _, err = program.run("-f", "html", "-o", out, *args)
+        check.equal(f"{name}: exit status", code, status)
+        check.true(f"{name}: written", os.path.exists(out), err)
+        pages.append(out)
+
+    report("examples.html", examples, status=1)  # broken-20191225.dat is refused
+    hostile = write(work, "<b>&amp;\u2215'\"x-20191225.dat", report_day())
+    report("hostile.html", "--utc-offset=-05:30", hostile)
+    week = b"".join(record(packed_time(2019, 12, 1 + k * 10 // 86400, k * 10 % 86400 // 3600,
+                                       k * 10 % 3600 // 60, k * 10 % 60),
+                           speed_fuel(k * 7 % 1200, 5000 - k % 4000), 1_000 * k,
+                           114_000_000 + round(2000 * math.sin(k / 50)), 22_500_000 + 3 * k)
+                    for k in range(7 * 8640))
+    report("week.html", write(work, "12345-20191201.dat", week))
+    done = subprocess.run([node, os.path.join(top, "tests", "report", "report_test.js"),
+                           "--screenshot", os.path.join(work, "shot.png")] + pages, cwd=top,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=500)
+    text = done.stdout.decode("utf-8", "replace")
+    if done.returncode == SKIPPED:
+        print(text[-400:])
+        return SKIPPED
+    failures = [line for line in text.splitlines() if line.lstrip().startswith("not ok")]
+    check.equal("the page's browser checks on reports of the real program", (done.returncode, failures), (0, []))
+    if done.returncode != 0:
+        print(text[-3000:])
+    return 0
+
+
+def group_drop(program, work, check, options):
+    """The release's report script, as Explorer starts it when files are
+    dropped onto it: the report of every path, next to the first, whatever
+    the names hold; a name that Windows cut short at an & makes no report and
+    runs nothing."""
+    if not program.windows or not options.drop_helper:
+        print("drop: a Windows build only, with the Explorer stand-in (explorer_drop)")
+        return SKIPPED
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows", "Gorvane report.cmd")
+    # The zip unpacked into a folder whose name holds what cmd treats specially.
+    app = os.path.join(work, "app & co (1) ^!")
+    os.makedirs(app)
+    shutil.copy(script, app)
+    shutil.copy(program.exe, app)
+    script_path = program.join(program.path(app), "Gorvane report.cmd")
+    tracks = os.path.join(work, "tracks")
+    more = os.path.join(tracks, "more & more (3)")
+    os.makedirs(more)
+    # Wine's cmd, unlike Windows', expands % again within an argument's value:
+    # no % in these names.
+    first = write(tracks, "Tom & Jerry ^x! (2)-20191225.dat", small_day())
+    chinese = write(tracks, "车辆-0001.dat", small_day(lat=23_129_110))
+    inner = write(more, "67890-20191225.dat", small_day(lng=113_264_385))
+
+    def drop(*paths):
+        command = [program.runner, options.drop_helper, script_path] + [program.path(p) for p in paths]
+        done = subprocess.run(command, cwd=tracks, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=300)
+        return done.returncode, done.stdout.decode("gbk", "replace")
+
+    status, said = drop(first, chinese, more)
+    check.equal("a drop of two files and a folder: exit status", status, 0)
+    report = os.path.join(tracks, "Tom & Jerry ^x! (2)-20191225.html")
+    check.true("the report is next to the first file, named like it", os.path.exists(report), said)
+    if os.path.exists(report):
+        with open(report, encoding="utf-8") as f:
+            _, series = report_data(f.read())
+        check.equal("the report holds every file dropped, in the order dropped",
+                    [f["path"] for f in series["files"]],
+                    [program.path(first), program.path(chinese), program.join(program.path(more),
+                                                                           "67890-20191225.dat")])
+
+    # Explorer quotes only names with a space: a&pwned.cmd reaches cmd as
+    # two commands. The rest must not run, and no partial report be made.
+    write(tracks, "pwned.cmd", b"@echo off\r\necho ran> pwned.txt\r\n")
+    cut = write(tracks, "a&pwned.cmd", b"")
+    good = write(tracks, "12345-20191225.dat", small_day())
+    status, said = drop(good, cut)
+    check.equal("a name cut at an &: exit status", status, 1)
+    check.true("a name cut at an &: the rest of the name is not run",
+               not os.path.exists(os.path.join(tracks, "pwned.txt")), said)
+    check.true("a name cut at an &: no report", not os.path.exists(os.path.join(tracks, "12345-20191225.html")),
+               said)
+    check.true("a name cut at an &: it says which path it could not find", "Not found" in said, said)
+
+    # Started the plain way, from a command line in the script's folder.
+    os.remove(os.path.join(tracks, "a&pwned.cmd"))
+    done = subprocess.run([program.runner, "cmd", "/c", "Gorvane report.cmd", program.path(good)], cwd=app,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    check.equal("cmd /c with one file: exit status", done.returncode, 0)
+    check.true("cmd /c with one file: the report is written",
+               os.path.exists(os.path.join(tracks, "12345-20191225.html")), done.stdout.decode("gbk", "replace"))
+
+    before = sorted(os.listdir(tracks))
+    status, _ = drop()
+    check.equal("started with nothing dropped: exit status", status, 2)
+    check.equal("started with nothing dropped: nothing written", sorted(os.listdir(tracks)), before)
+    return 0
+
+
 GROUPS = {
     "csv": group_csv,
     "folder": group_folder,
@@ -1159,6 +1528,10 @@ GROUPS = {
     "fuel": group_fuel,
     "journey-usage": group_journey_usage,
     "journey-geojson": group_journey_geojson,
+    "html": group_html,
+    "html-usage": group_html_usage,
+    "html-browser": group_html_browser,
+    "drop": group_drop,
 }
 
 
@@ -1167,6 +1540,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--runner")
     parser.add_argument("--xsd")
+    parser.add_argument("--drop-helper", help="explorer_drop.exe, for the drop group")
     parser.add_argument("groups", nargs="+", choices=sorted(GROUPS))
     options = parser.parse_args()
     program = Program(os.path.abspath(options.exe), options.runner)

@@ -2,7 +2,7 @@
 """The release zip of one Windows build: made from the executables built and
 tested here, and made again from a second, fresh build of the same sources,
 it must come out byte for byte the same, and hold exactly those executables,
-the readme and the right sums.
+the report script, the readme and the right sums.
 
     check_release.py --source DIR --toolchain FILE --version V --arch win64 Gorvane.exe gorvane-export.exe
 """
@@ -64,18 +64,28 @@ def main() -> int:
 
     archive = zipfile.ZipFile(io.BytesIO(zips[0]))
     names = archive.namelist()
-    check(names == ["Gorvane.exe", "gorvane-export.exe", "README.txt", "SHA256SUMS.txt"], f"entries {names}")
+    check(names == ["Gorvane.exe", "gorvane-export.exe", "Gorvane report.cmd", "README.txt", "SHA256SUMS.txt"],
+          f"entries {names}")
     check(archive.testzip() is None, "every entry reads back intact")
     files = {name: archive.read(name) for name in names}
     check(files.get("Gorvane.exe") == args.program.read_bytes(), "Gorvane.exe is the one built and tested here")
     check(files.get("gorvane-export.exe") == args.export.read_bytes(),
           "gorvane-export.exe is the one built and tested here")
     sums = files.get("SHA256SUMS.txt", b"").decode("ascii").splitlines()
-    want = [f"{sha256(files[name])}  {name}" for name in ("Gorvane.exe", "gorvane-export.exe", "README.txt")]
+    want = [f"{sha256(files[name])}  {name}"
+            for name in ("Gorvane.exe", "gorvane-export.exe", "Gorvane report.cmd", "README.txt")]
     check(sums == want, "SHA256SUMS.txt holds the sum of each other entry")
+    script = files.get("Gorvane report.cmd", b"")
+    check(script == (args.source / "export" / "windows" / "Gorvane report.cmd").read_bytes(),
+          "Gorvane report.cmd is the one in the sources")
+    # cmd reads a script in the console's code page and splits lines on CR LF
+    # (a label after a bare LF can be missed): plain ASCII, CR LF, no BOM.
+    check(script.isascii() and script.startswith(b"@echo off\r\n") and b"\n" not in script.replace(b"\r\n", b""),
+          "the report script is ASCII with CR LF line ends and no byte-order mark")
     text = files.get("README.txt", b"").decode("utf-8-sig")
     check(text.startswith(f"Gorvane {args.version} for Windows ({args.arch})"), "the readme names version and build")
     check("\r\n" in text and "\n" not in text.replace("\r\n", ""), "the readme has Windows line ends")
+    check("Gorvane report.cmd" in text, "the readme tells of the report script")
     check(all(info.date_time == archive.infolist()[0].date_time and info.external_attr == 0o100644 << 16
               for info in archive.infolist()), "every entry has the same date and permissions")
 
