@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,42 @@ void BM_PutRowCells(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PutRowCells);
+
+// Integer to text, the core's digits next to std::to_chars as the yardstick:
+// the same values, of one to ten digits, in a fixed shuffled order.
+std::vector<std::uint32_t> MixedValues() {
+    std::vector<std::uint32_t> values(4096);
+    std::uint32_t state = 1;
+    for (auto& value : values) {
+        state = state * 1664525u + 1013904223u;
+        value = state >> (state % 32);
+    }
+    return values;
+}
+
+void BM_PutUnsigned(benchmark::State& state) {
+    const auto values = MixedValues();
+    char text[16];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(track::cell_text_detail::PutUnsigned(text, values[i++ % values.size()]));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PutUnsigned);
+
+void BM_ToChars(benchmark::State& state) {
+    const auto values = MixedValues();
+    char text[16];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, values[i++ % values.size()]).ptr);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ToChars);
 
 // The same nine texts the obvious way, with snprintf and doubles.
 void BM_FormatWithPrintf(benchmark::State& state) {

@@ -1,5 +1,7 @@
 // CSV (RFC 4180) and TSV: one row per record, with the table's texts.
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "export/Console.h"
@@ -30,33 +32,50 @@ public:
         }
     }
 
-    // The device id is the same for every row of a file: it is encoded once.
+    // The device id is the same for every row of a file: it is encoded once,
+    // with the separators either side of it.
     void BeginFile(const FileInfo& file) override {
-        idCell_.clear();
         const std::string utf8 = ToUtf8(file.deviceId);
+        idCell_.assign(1, Separator());
         if (tsv_) {
             AppendTsvCell(idCell_, utf8);
         } else {
             AppendCsvCell(idCell_, utf8);
         }
+        idCell_ += Separator();
+        // A short one is copied at a fixed size, the longest it can be.
+        shortIdCell_ = idCell_.size() <= sizeof idCellCopy_;
+        if (shortIdCell_) {
+            std::memcpy(idCellCopy_, idCell_.data(), idCell_.size());
+        }
     }
 
     void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) override {
-        const char separator = tsv_ ? '\t' : ',';
-        const std::string_view lineEnd = LineEnd();
-        // Unsigned, so that counting past the last row number is defined.
-        auto row = static_cast<std::uint32_t>(firstRow);
-        for (const track::TrackRecord& record : records) {
-            char* at = out_.Reserve(track::kLongestRowNumber + 1);
-            at = track::PutRowNumber(at, static_cast<std::int32_t>(row++));
-            *at++ = separator;
-            out_.Advance(at);
-            out_.Put(idCell_);
-            at = out_.Reserve(track::kLongestRecordCells + 1 + lineEnd.size());
-            *at++ = separator;
-            at = track::PutRecordCells(at, record, separator);
-            out_.Advance(PutBytes(at, lineEnd));
+        const char separator = Separator();
+        // Both line ends are copied as two bytes; TSV's second is written over.
+        const char* const lineEnd = tsv_ ? "\n" : "\r\n";
+        const std::size_t lineEndSize = tsv_ ? 1 : 2;
+        const std::size_t longest = track::RowNumberText::kRoom +
+                                    std::max(idCell_.size(), sizeof idCellCopy_) + track::kLongestRecordCells + 2;
+        // Row numbers count up from row to row; the text is counted with them
+        // and made afresh only where a run does not follow the last.
+        const auto first = static_cast<std::uint32_t>(firstRow);
+        if (first != nextRow_) {
+            rowText_.Set(first);
         }
+        for (const track::TrackRecord& record : records) {
+            char* at = rowText_.Put(out_.Reserve(longest));
+            if (shortIdCell_) {
+                std::memcpy(at, idCellCopy_, sizeof idCellCopy_);
+            } else {
+                std::memcpy(at, idCell_.data(), idCell_.size());
+            }
+            at = track::PutRecordCells(at + idCell_.size(), record, separator);
+            std::memcpy(at, lineEnd, 2);
+            out_.Advance(at + lineEndSize);
+            rowText_.Increment();
+        }
+        nextRow_ = first + static_cast<std::uint32_t>(records.size());
     }
 
     bool EndFile(track::TextView) override { return true; }
@@ -65,12 +84,17 @@ public:
 private:
     // RFC 4180 ends records with CRLF; TSV ends lines as Unix tools expect.
     std::string_view LineEnd() const noexcept { return tsv_ ? "\n" : "\r\n"; }
+    char Separator() const noexcept { return tsv_ ? '\t' : ','; }
 
     OutputBuffer& out_;
     const bool tsv_;
     const bool header_;
     const bool bom_;
-    std::string idCell_;
+    std::string idCell_;         // separator, device id cell, separator
+    char idCellCopy_[32] = {};  // the same when it fits, for a fixed-size copy
+    bool shortIdCell_ = false;
+    track::RowNumberText rowText_;
+    std::uint32_t nextRow_ = 0;  // the row number rowText_ holds
 };
 
 }  // namespace

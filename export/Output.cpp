@@ -112,12 +112,30 @@ bool OutputBuffer::Write(const char* data, std::size_t size) {
         }
         return true;
     }
-#endif
     if (std::fwrite(data, 1, size, stream_) != size) {
         failed_ = true;
         errorCode_ = LastErrorCode();
         return false;
     }
+#else
+    // Straight to the descriptor: stdio would copy the tail of every block
+    // into its own buffer and write it with a second call. Nothing else
+    // writes through the stream, so it holds nothing that could come after.
+    const int descriptor = ::fileno(stream_);
+    while (size != 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            failed_ = true;
+            errorCode_ = written < 0 ? LastErrorCode() : static_cast<unsigned long>(EIO);
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+#endif
     return true;
 }
 

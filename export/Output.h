@@ -13,8 +13,8 @@
 
 namespace exporter {
 
-// Collects output in one large block and hands it to the stream with fwrite
-// when the block is full. After a failed write everything further is dropped
+// Collects output in one large block and hands it to the stream's file in
+// one write when the block is full. After a failed write everything further is dropped
 // and Failed() stays true.
 class OutputBuffer {
 public:

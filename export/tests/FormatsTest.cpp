@@ -14,9 +14,14 @@
 namespace exporter {
 namespace {
 
-// The records of one file as a writer puts them out.
-std::string Written(Format format, const track::Text& deviceId, const std::vector<track::TrackRecord>& records,
-                    std::int32_t firstRow = 7) {
+// A run of records handed to a writer: its first row number and the records.
+struct RecordRun {
+    std::int32_t firstRow;
+    std::vector<track::TrackRecord> records;
+};
+
+// The runs of one file as a writer puts them out.
+std::string Written(Format format, const track::Text& deviceId, const std::vector<RecordRun>& runs) {
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
         return "(no temporary file)";
@@ -26,7 +31,9 @@ std::string Written(Format format, const track::Text& deviceId, const std::vecto
         const auto writer = MakeRecordWriter(format, out, false, false);
         writer->Begin();
         writer->BeginFile(FileInfo{deviceId, TRACK_TEXT("x.dat")});
-        writer->Records(firstRow, records);
+        for (const RecordRun& run : runs) {
+            writer->Records(run.firstRow, run.records);
+        }
         writer->EndFile(TRACK_TEXT("x.dat"));
         writer->End();
         out.Flush();
@@ -38,6 +45,11 @@ std::string Written(Format format, const track::Text& deviceId, const std::vecto
     }
     std::fclose(file);
     return bytes;
+}
+
+std::string Written(Format format, const track::Text& deviceId, const std::vector<track::TrackRecord>& records,
+                    std::int32_t firstRow = 7) {
+    return Written(format, deviceId, {RecordRun{firstRow, records}});
 }
 
 constexpr const char* kCells = "2019-12-25 08:30:05,0.000001,0.000002,0.0,0.000,0.00,0 s";
@@ -80,6 +92,33 @@ TEST(DelimitedRows, LongIdsAndManyRows) {
         expected += std::to_string(row) + "," + std::string(3000, 'x') + "," + kCells + "\r\n";
     }
     EXPECT_EQ(Written(Format::kCsv, id, records, 2147481647), expected);
+}
+
+TEST(DelimitedRows, RowNumbersFollowEveryRunAsNumbered) {
+    // Runs that go on from the last and runs that start elsewhere, across
+    // changes in the number of digits; ids either side of the length that is
+    // copied at a fixed size.
+    const std::vector<RecordRun> runs = {
+        {0, std::vector(12, RecordAtPlace(1, 2))}, {12, std::vector(3, RecordAtPlace(1, 2))},
+        {98, std::vector(3, RecordAtPlace(1, 2))}, {101, std::vector(1, RecordAtPlace(1, 2))},
+        {5, std::vector(1, RecordAtPlace(1, 2))},  {999'998, std::vector(3, RecordAtPlace(1, 2))},
+        {2'147'483'646, std::vector(2, RecordAtPlace(1, 2))},
+    };
+    for (const std::size_t idLength : {0, 1, 29, 30, 31, 100}) {
+        const std::string id(idLength, '7');
+        for (const Format format : {Format::kCsv, Format::kTsv}) {
+            const char separator = format == Format::kCsv ? ',' : '\t';
+            std::string expected;
+            for (const RecordRun& run : runs) {
+                for (std::int64_t row = run.firstRow; row < run.firstRow + std::ssize(run.records); ++row) {
+                    expected += std::to_string(row) + separator + id + separator + Cells(separator) +
+                                (format == Format::kCsv ? "\r\n" : "\n");
+                }
+            }
+            EXPECT_EQ(Written(format, track::Text(id.begin(), id.end()), runs), expected)
+                << idLength << (format == Format::kCsv ? " csv" : " tsv");
+        }
+    }
 }
 
 TEST(Gpx, PointsOnlyWhereThePositionIsAPlace) {
