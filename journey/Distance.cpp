@@ -115,6 +115,9 @@ std::optional<bool> Radius::HoldsWithoutCosines(std::int32_t fromLat, std::int32
     const double halfLon = (toLon - static_cast<double>(fromLon)) * kRadiansPerMillionth / 2;
     const double lat2 = halfLat * halfLat;
     const double lon2 = halfLon * halfLon;
+    if ((lat2 + lon2) * (1 + kMargin) <= haversine_) {
+        return true;   // with cosines of 1: most places of a stop
+    }
     const double fromAngle = fromLat * kRadiansPerMillionth;
     const double toAngle = toLat * kRadiansPerMillionth;
     if ((lat2 + CosineAbove(fromAngle) * CosineAbove(toAngle) * lon2) * (1 + kMargin) <= haversine_) {
