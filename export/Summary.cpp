@@ -12,6 +12,13 @@ namespace exporter {
 
 namespace {
 
+// The summary counts trips and stops but shows no length of them: its
+// distance is the file's, measured by FileFigures.
+journey::Settings Unmeasured(journey::Settings settings) {
+    settings.measureKm = false;
+    return settings;
+}
+
 // The figures of each file gather as its records stream past; the trips,
 // stops and fuel events come from the device's journey, counted in the file
 // where each began. A row is written once no item can begin in its file any
@@ -24,7 +31,7 @@ public:
           tsv_(options.format == Format::kTsv),
           header_(options.header),
           bom_(options.bom),
-          journeys_(options.journey, *this) {}
+          journeys_(Unmeasured(options.journey), *this) {}
 
     void Begin() override {
         if (bom_) {

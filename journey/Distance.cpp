@@ -30,6 +30,18 @@ double ArcSine(double y) noexcept {
     return std::asin(y);
 }
 
+// Bounds on the cosine from its series, whose partial sums lie in turn above
+// and below it for every angle: up to x^4 above, up to x^6 below.
+double CosineAbove(double x) noexcept {
+    const double x2 = x * x;
+    return std::min(1 - x2 / 2 * (1 - x2 / 12), 1.0);
+}
+
+double CosineBelow(double x) noexcept {
+    const double x2 = x * x;
+    return std::max(1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30)), 0.0);
+}
+
 // The haversine of the angle between two places: the square of half the
 // chord between them on the unit sphere.
 double HalfChord(std::int32_t fromLat, std::int32_t fromLon, double cosFromLat, std::int32_t toLat,
@@ -89,6 +101,35 @@ bool Radius::Holds(const Spot& from, const Spot& to) const noexcept {
         return false;
     }
     return HalfChord(from.lat, from.lon, from.cosLat, to.lat, to.lon, to.cosLat) <= haversine_;
+}
+
+std::optional<bool> Radius::HoldsWithoutCosines(std::int32_t fromLat, std::int32_t fromLon, std::int32_t toLat,
+                                                std::int32_t toLon) const noexcept {
+    // The two tests of Holds before its haversine, with the product of the
+    // cosines replaced by a bound above it (the sum is then never below
+    // Holds' own) and below it (never above). The margin is far wider than
+    // the rounding of these sums, so that an answer given here is the one
+    // Holds gives.
+    constexpr double kMargin = 1e-9;
+    const double halfLat = (toLat - static_cast<double>(fromLat)) * kRadiansPerMillionth / 2;
+    const double halfLon = (toLon - static_cast<double>(fromLon)) * kRadiansPerMillionth / 2;
+    const double lat2 = halfLat * halfLat;
+    const double lon2 = halfLon * halfLon;
+    if ((lat2 + lon2) * (1 + kMargin) <= haversine_) {
+        return true;   // with cosines of 1: most places of a stop
+    }
+    const double fromAngle = fromLat * kRadiansPerMillionth;
+    const double toAngle = toLat * kRadiansPerMillionth;
+    if ((lat2 + CosineAbove(fromAngle) * CosineAbove(toAngle) * lon2) * (1 + kMargin) <= haversine_) {
+        return true;
+    }
+    constexpr double kSmall = 0.01;  // radians, as in Holds
+    if (std::abs(halfLat) <= kSmall && std::abs(halfLon) <= kSmall &&
+        (lat2 + CosineBelow(fromAngle) * CosineBelow(toAngle) * lon2) * (1 - kSmall * kSmall / 3) >
+            haversine_ * (1 + kMargin)) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 void PathLength::Add(std::int32_t lat, std::int32_t lon) noexcept {

@@ -3,6 +3,7 @@
 // radius (haversine).
 
 #include <cstdint>
+#include <optional>
 
 namespace journey {
 
@@ -32,6 +33,12 @@ class Radius {
 public:
     explicit Radius(double km) noexcept;
     bool Holds(const Spot& from, const Spot& to) const noexcept;
+
+    // Holds' answer for two positions when bounds on the cosines of their
+    // latitudes settle it, so that the cosines need not be worked out; none
+    // for places so near the edge of the radius that only Holds can tell.
+    std::optional<bool> HoldsWithoutCosines(std::int32_t fromLat, std::int32_t fromLon, std::int32_t toLat,
+                                            std::int32_t toLon) const noexcept;
 
 private:
     double haversine_;   // of the radius' angle; 1 when it holds every place

@@ -1,33 +1,6 @@
 #include "journey/Instant.h"
 
-#include <array>
-#include <cstddef>
-
 namespace journey {
-
-namespace {
-
-bool IsLeapYear(int year) noexcept {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-}  // namespace
-
-DateTime DateTimeOf(const track::TrackRecord& record) noexcept {
-    return DateTime{static_cast<int>(record.year()), static_cast<int>(record.month()),
-                    static_cast<int>(record.day()),  static_cast<int>(record.hour()),
-                    static_cast<int>(record.minute()), static_cast<int>(record.second())};
-}
-
-bool IsRealDateTime(const DateTime& value) noexcept {
-    static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (value.year < 1 || value.month < 1 || value.month > 12 || value.day < 1) {
-        return false;
-    }
-    const int days = kDays[static_cast<std::size_t>(value.month - 1)] + (value.month == 2 && IsLeapYear(value.year));
-    return value.day <= days && value.hour >= 0 && value.hour <= 23 && value.minute >= 0 && value.minute <= 59 &&
-           value.second >= 0 && value.second <= 59;
-}
 
 std::int64_t DaysFromCivil(int year, int month, int day) noexcept {
     // Years counted from March, so that a leap day ends its year; 400-year eras.
@@ -62,24 +35,14 @@ std::optional<std::int64_t> SecondsOf(const track::TrackRecord& record) noexcept
            value.second;
 }
 
-std::optional<std::int64_t> Clock::SecondsOf(const track::TrackRecord& record) noexcept {
-    const std::uint32_t date = record.packedTime() & 0x7fff;   // year, month and day
-    if (date != date_) {
-        date_ = date;
-        const DateTime midnight{static_cast<int>(record.year()), static_cast<int>(record.month()),
-                                static_cast<int>(record.day()), 0, 0, 0};
-        midnight_.reset();
-        if (IsRealDateTime(midnight)) {
-            midnight_ = DaysFromCivil(midnight.year, midnight.month, midnight.day) * 86400;
-        }
+void Clock::NewDate(const track::TrackRecord& record) noexcept {
+    date_ = record.packedTime() & 0x7fff;
+    const DateTime midnight{static_cast<int>(record.year()), static_cast<int>(record.month()),
+                            static_cast<int>(record.day()), 0, 0, 0};
+    midnight_.reset();
+    if (IsRealDateTime(midnight)) {
+        midnight_ = DaysFromCivil(midnight.year, midnight.month, midnight.day) * 86400;
     }
-    const unsigned hour = record.hour();
-    const unsigned minute = record.minute();
-    const unsigned second = record.second();
-    if (!midnight_ || hour > 23 || minute > 59 || second > 59) {
-        return std::nullopt;
-    }
-    return *midnight_ + hour * 3600 + minute * 60 + second;
 }
 
 }  // namespace journey

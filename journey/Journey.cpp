@@ -16,7 +16,18 @@ namespace journey {
 struct Entry {
     Point point;
     double legKm = 0;       // from the point before
-    Spot spot;
+    // Its place; the cosine of its latitude is worked out when a question
+    // of the radius needs it, or at once when legs are measured.
+    mutable Spot spot;
+    mutable bool haveCosine = false;
+
+    const Spot& Measured() const noexcept {
+        if (!haveCosine) {
+            spot = Spot::Of(spot.lat, spot.lon);
+            haveCosine = true;
+        }
+        return spot;
+    }
 };
 
 struct Journey::State {
@@ -28,7 +39,7 @@ struct Journey::State {
     const Radius radius;
     Counts counts;
 
-    // The last point taken.
+    // The last point taken (its place only while legs are measured).
     bool havePoint = false;
     std::int64_t lastSeconds = 0;
     Spot last;
@@ -67,7 +78,13 @@ struct Journey::State {
     void EndStop();
     void Finish();
 
-    bool Within(const Entry& anchor, const Entry& entry) const noexcept { return radius.Holds(anchor.spot, entry.spot); }
+    bool Within(const Entry& anchor, const Entry& entry) const noexcept {
+        if (const std::optional<bool> answer =
+                radius.HoldsWithoutCosines(anchor.spot.lat, anchor.spot.lon, entry.spot.lat, entry.spot.lon)) {
+            return *answer;
+        }
+        return radius.Holds(anchor.Measured(), entry.Measured());
+    }
 };
 
 void Journey::State::Take(const track::TrackRecord& record, std::uint32_t file) {
@@ -93,11 +110,18 @@ void Journey::State::Take(const track::TrackRecord& record, std::uint32_t file) 
     entry.point.file = file;
     entry.point.index = counts.points++;
     entry.point.fuel.reset();
-    entry.spot = havePoint && lat == last.lat ? Spot{lat, lon, last.cosLat} : Spot::Of(lat, lon);
-    entry.legKm = havePoint ? GreatCircleKm(last, entry.spot) : 0;
+    if (settings.measureKm) {
+        entry.spot = havePoint && lat == last.lat ? Spot{lat, lon, last.cosLat} : Spot::Of(lat, lon);
+        entry.haveCosine = true;
+        entry.legKm = havePoint ? GreatCircleKm(last, entry.spot) : 0;
+        last = entry.spot;
+    } else {
+        entry.spot = Spot{lat, lon, 1};
+        entry.haveCosine = false;
+        entry.legKm = 0;
+    }
     havePoint = true;
     lastSeconds = *seconds;
-    last = entry.spot;
     if (waitingCount == 3) {
         Smooth();
     }
@@ -237,7 +261,7 @@ void Journey::State::EndTrip(const Entry& end) {
         trip.mileage = to - from;
     }
     trip.maxSpeed = tripMaxSpeed;
-    if (trip.seconds > 0) {
+    if (trip.seconds > 0 && settings.measureKm) {
         trip.averageKmh = tripKm * 3600 / static_cast<double>(trip.seconds);
     }
     if (trip.start.fuel && trip.end.fuel) {

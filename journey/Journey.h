@@ -74,6 +74,10 @@ struct Settings {
     std::int64_t stopSeconds = 180;         // > 0
     std::uint32_t fuelChange = 500;         // hundredths of the table's fuel (5.00); > 0
     std::int64_t fuelWindowSeconds = 600;   // > 0
+    // Whether trips and stops measure their length. Without it their gpsKm
+    // stays 0 and a trip has no averageKmh; the trips, stops and fuel events
+    // are the same, found with less arithmetic.
+    bool measureKm = true;
 };
 
 // One record that is a point of the journey.

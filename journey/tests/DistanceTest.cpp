@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 
 #include "journey/Distance.h"
@@ -118,6 +119,67 @@ TEST(Distance, RadiusHoldsWhatTheDistanceSays) {
         }
     }
     EXPECT_TRUE(Radius(30'000).Holds(Spot::Of(90'000'000, 0), Spot::Of(-90'000'000, 0)));   // beyond half the earth
+}
+
+// Where the bounds on the cosines give an answer, it is Holds' answer, also
+// for places a hair inside or outside the radius, near the poles and across
+// the antimeridian; and they do give one for places plainly inside or outside.
+TEST(Distance, RadiusWithoutCosinesAnswersAsHolds) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::int32_t> lat(-90'000'000, 90'000'000);
+    std::uniform_int_distribution<std::int32_t> lon(-180'000'000, 180'000'000);
+    std::uniform_real_distribution<double> angle(0, 2 * kPi);
+    std::uniform_real_distribution<double> scale(0.9, 1.1);
+    std::size_t answered = 0;
+    std::size_t asked = 0;
+    for (const double radiusKm : {0.05, 0.2, 1.0, 150.0, 20'000.0}) {
+        const Radius radius(radiusKm);
+        for (int i = 0; i < 20000; ++i) {
+            std::int32_t lat1 = lat(random), lon1 = lon(random);
+            if (i % 4 == 0) lon1 = 179'999'000;     // by the antimeridian
+            if (i % 4 == 1) lat1 = 89'999'000;      // by the pole
+            if (i % 4 == 2) lat1 = 22'543'123;      // where the examples drive
+            // A step of about the radius in any direction: on a flat map,
+            // with the longitude stretched by the latitude.
+            const double reach = radiusKm / 0.000111195 * (i % 8 < 4 ? scale(random) : 1 + (i % 3 - 1) * 1e-7);
+            const double a = angle(random);
+            const double stretch = std::max(std::cos(lat1 * kPi / 180e6), 1e-3);
+            const auto lat2 = static_cast<std::int32_t>(
+                std::clamp(lat1 + reach * std::sin(a), -90'000'000.0, 90'000'000.0));
+            double lon2 = lon1 + reach * std::cos(a) / stretch;
+            while (lon2 > 180'000'000) lon2 -= 360'000'000;
+            while (lon2 < -180'000'000) lon2 += 360'000'000;
+            const auto lon2i = static_cast<std::int32_t>(lon2);
+            const bool holds = radius.Holds(Spot::Of(lat1, lon1), Spot::Of(lat2, lon2i));
+            const std::optional<bool> bound = radius.HoldsWithoutCosines(lat1, lon1, lat2, lon2i);
+            ++asked;
+            if (bound) {
+                ++answered;
+                ASSERT_EQ(*bound, holds) << radiusKm << " km: " << lat1 << ',' << lon1 << " to " << lat2 << ','
+                                         << lon2i;
+            }
+        }
+    }
+    EXPECT_GT(answered, asked / 2);
+
+    struct Plain {
+        const char* name;
+        double radiusKm;
+        std::int32_t lat1, lon1, lat2, lon2;
+        bool holds;
+    };
+    const Plain plain[] = {
+        {"half the radius north", 0.2, 22'543'123, 114'057'865, 22'544'023, 114'057'865, true},
+        {"half the radius east", 0.2, 22'543'123, 114'057'865, 22'543'123, 114'058'840, true},
+        {"twice the radius east", 0.2, 22'543'123, 114'057'865, 22'543'123, 114'061'765, false},
+        {"twice the radius south-west", 0.2, 22'543'123, 114'057'865, 22'540'600, 114'055'100, false},
+    };
+    for (const Plain& c : plain) {
+        const Radius radius(c.radiusKm);
+        EXPECT_EQ(radius.Holds(Spot::Of(c.lat1, c.lon1), Spot::Of(c.lat2, c.lon2)), c.holds) << c.name;
+        EXPECT_EQ(radius.HoldsWithoutCosines(c.lat1, c.lon1, c.lat2, c.lon2), std::optional<bool>(c.holds))
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -627,6 +627,27 @@ TEST(Journey, RandomTracksKeepTheRules) {
         const Outcome run = Feed(track.records, settings);
         const Recorder& r = run.recorder;
         ASSERT_EQ(run.counts.points, track.points.size());
+
+        // Without measuring their length, the same items.
+        Settings unmeasured = settings;
+        unmeasured.measureKm = false;
+        const Outcome bare = Feed(track.records, unmeasured);
+        ASSERT_EQ(bare.recorder.items, r.items);
+        ASSERT_EQ(bare.recorder.order, r.order);
+        ASSERT_EQ(bare.recorder.trips.size(), r.trips.size());
+        for (std::size_t k = 0; k < r.trips.size(); ++k) {
+            const Trip& t = bare.recorder.trips[k];
+            EXPECT_EQ(t.start.index, r.trips[k].start.index);
+            EXPECT_EQ(t.end.index, r.trips[k].end.index);
+            EXPECT_EQ(t.maxSpeed, r.trips[k].maxSpeed);
+            EXPECT_EQ(t.fuelUsed, r.trips[k].fuelUsed);
+            EXPECT_EQ(t.gpsKm, 0);
+            EXPECT_FALSE(t.averageKmh);
+        }
+        for (std::size_t k = 0; k < r.stops.size(); ++k) {
+            EXPECT_EQ(bare.recorder.stops[k].first.index, r.stops[k].first.index);
+            EXPECT_EQ(bare.recorder.stops[k].last.index, r.stops[k].last.index);
+        }
         if (track.points.size() < 2) continue;
 
         // Trips and stops alternate, each beginning where the one before
