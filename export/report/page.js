@@ -605,7 +605,13 @@
       return cols;
     }
 
-    function fillTable(id, rows, cols, text, onClick) {
+    // A long table shows its first rows at once and gets the rest in chunks
+    // once the page is ready, so that the map and charts come first; a day's
+    // tables are short enough to be complete when the page opens.
+    const WHOLE_TABLE_ROWS = 500, FIRST_ROWS = 200, CHUNK_ROWS = 400;
+    const laterRows = [];
+
+    function fillTable(id, rows, cols, text, onClick, onRow) {
       const table = document.getElementById(id);
       const thead = table.tHead, tbody = table.tBodies[0];
       const hr = document.createElement('tr');
@@ -617,26 +623,44 @@
         hr.appendChild(th);
       }
       thead.appendChild(hr);
-      const frag = document.createDocumentFragment();
-      rows.forEach((row, i) => {
-        const tr = document.createElement('tr');
-        for (const [k] of cols) {
-          const td = document.createElement('td');
-          const c = cellClass(k);
-          if (c) td.className = c;
-          td.textContent = text(row, k);
-          tr.appendChild(td);
+      const classes = cols.map(([k]) => cellClass(k));
+      function addRows(from, to) {
+        const frag = document.createDocumentFragment();
+        for (let i = from; i < to; i++) {
+          const tr = document.createElement('tr');
+          const row = rows[i];
+          for (let c = 0; c < cols.length; c++) {
+            const td = document.createElement('td');
+            if (classes[c]) td.className = classes[c];
+            td.textContent = text(row, cols[c][0]);
+            tr.appendChild(td);
+          }
+          if (onClick) tr.tabIndex = 0;
+          if (onRow) onRow(i, tr);
+          frag.appendChild(tr);
         }
-        if (onClick) {
-          tr.tabIndex = 0;
-          tr.addEventListener('click', () => onClick(i, tr));
-          tr.addEventListener('keydown', (e) => { if (e.key === 'Enter') onClick(i, tr); });
-        }
-        frag.appendChild(tr);
-      });
-      tbody.appendChild(frag);
+        tbody.appendChild(frag);
+      }
+      const first = rows.length <= WHOLE_TABLE_ROWS ? rows.length : FIRST_ROWS;
+      addRows(0, first);
+      for (let i = first; i < rows.length; i += CHUNK_ROWS) {
+        const from = i, to = Math.min(rows.length, i + CHUNK_ROWS);
+        laterRows.push(() => addRows(from, to));
+      }
+      if (onClick) {
+        // One listener for all rows, those added later too.
+        const rowOf = (e) => {
+          const tr = e.target.closest('tr');
+          return tr && tr.parentNode === tbody ? tr : null;
+        };
+        tbody.addEventListener('click', (e) => { const tr = rowOf(e); if (tr) onClick(tr.sectionRowIndex, tr); });
+        tbody.addEventListener('keydown', (e) => {
+          const tr = rowOf(e);
+          if (tr && e.key === 'Enter') onClick(tr.sectionRowIndex, tr);
+        });
+      }
       // A long table is laid out when it comes near the window, not before
-      // the page is first drawn; a day's tables are drawn at once.
+      // the page is first drawn.
       if (rows.length > 300) table.closest('.panel').classList.add('long-table');
       if (rows.length === 0) {
         const tr = document.createElement('tr');
@@ -647,15 +671,21 @@
       }
     }
 
+    // The rest of the long tables, a chunk per task, after the page is ready.
+    function addLaterRows() {
+      const next = laterRows.shift();
+      if (!next) return;
+      next();
+      setTimeout(addLaterRows, 0);
+    }
+
     function itemTable(id, list, known, labels) {
       const cols = columnsFor(list.map((i) => i.props), known, labels);
-      fillTable(id, list, cols, (item, k) => cellText(item.props, k), (i, tr) => {
+      fillTable(id, list, cols, (item, k) => cellText(item.props, k), (i) => {
         const item = list[i];
-        item.row = tr;
-        if (tr.classList.contains('selected')) { clearSelection(); fitAll(true); return; }
+        if (item.row && item.row.classList.contains('selected')) { clearSelection(); fitAll(true); return; }
         selectItem(item, true);
-      });
-      list.forEach((item, i) => { item.row = document.getElementById(id).tBodies[0].rows[i]; });
+      }, (i, tr) => { list[i].row = tr; });
     }
     itemTable('trips', items.trip, TRIP_COLUMNS);
     itemTable('stops', items.stop, TRIP_COLUMNS, STOP_LABELS);
@@ -674,7 +704,7 @@
     const summaryKeys = [];
     for (const r of summaryRows) for (const k of Object.keys(r)) if (!summaryKeys.includes(k)) summaryKeys.push(k);
     fillTable('summary', summaryRows, summaryKeys.map((k) => [k, SUMMARY_LABELS[k] || k]),
-      (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null);
+      (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null, null);
 
     performance.mark('gorvane:tables');
 
@@ -693,6 +723,7 @@
     requestAnimationFrame(() => requestAnimationFrame(() => {
       performance.mark('gorvane:ready');
       window.gorvaneReady = true;
+      setTimeout(addLaterRows, 0);
     }));
   }
 
