@@ -7,40 +7,52 @@
   // ---- Reading the data ------------------------------------------------------
 
   // The source text of every number in the features' properties, so that a
-  // table shows "45.60" as the export wrote it, not "45.6".
+  // table shows "45.60" as the export wrote it, not "45.6". Each feature's
+  // properties text is found once; its numbers' texts are read when a cell
+  // first needs them (a long report's rows are made a chunk at a time).
+  const propertiesSource = new WeakMap();
   const numberTexts = new WeakMap();
 
   function readData() {
     const text = document.getElementById('gorvane-data').textContent;
     const data = JSON.parse(text);
-    readNumberTexts(text, (data && data.features) || []);
+    findPropertiesTexts(text, (data && data.features) || []);
     return data;
   }
 
-  // Each feature's properties object again, on its own, with the source text
-  // of its numbers (where the browser gives it). Reading all of the data that
-  // way would be slow for a long track, and the places need no texts. A
-  // properties object whose strings hold braces is not found this way; it and
-  // those after it fall back to the columns' decimals.
-  function readNumberTexts(text, features) {
+  // Each feature's properties object as written. A properties object whose
+  // strings hold braces is not found this way; it and those after it do not
+  // match their own text and fall back to the columns' decimals.
+  function findPropertiesTexts(text, features) {
     const re = /"properties":(\{[^{}]*\})/g;
     for (const f of features) {
       const m = re.exec(text);
       if (!m || !f || !f.properties) return;
-      const texts = Object.create(null);
-      let p;
+      propertiesSource.set(f.properties, m[1]);
+    }
+  }
+
+  // The source texts of one properties object's numbers (where the browser
+  // gives them), or null when its text is not its own.
+  function numberTextsOf(q) {
+    let texts = numberTexts.get(q);
+    if (texts !== undefined) return texts;
+    texts = null;
+    const source = propertiesSource.get(q);
+    if (source !== undefined) {
+      const found = Object.create(null);
       try {
-        p = JSON.parse(m[1], function (key, value, context) {
-          if (typeof value === 'number' && context && typeof context.source === 'string') texts[key] = context.source;
+        const p = JSON.parse(source, function (key, value, context) {
+          if (typeof value === 'number' && context && typeof context.source === 'string') found[key] = context.source;
           return value;
         });
+        if (p.path === q.path && p.start === q.start && p.kind === q.kind) texts = found;
       } catch (e) {
-        return;
+        texts = null;
       }
-      const q = f.properties;
-      if (p.path !== q.path || p.start !== q.start || p.kind !== q.kind) return;
-      numberTexts.set(q, texts);
     }
+    numberTexts.set(q, texts);
+    return texts;
   }
 
   function readSeries() {
@@ -60,7 +72,7 @@
     const v = props[key];
     if (v === null || v === undefined) return '';
     if (typeof v === 'number') {
-      const texts = numberTexts.get(props);
+      const texts = numberTextsOf(props);
       if (texts && texts[key] !== undefined) return texts[key];
       return key in DECIMALS ? v.toFixed(DECIMALS[key]) : String(v);
     }
