@@ -264,15 +264,21 @@
       });
     });
 
+    // The markers of stops and fuel events share the map's canvas and one
+    // popup, whose content is made when a marker is clicked.
     const markers = { stops: [], fuel: [] };
     const markerOf = new Map();
+    const popup = L.popup();
+    function openPopupOf(item, m) {
+      popup.setLatLng(m.getLatLng()).setContent(item.kind === 'stop' ? stopPopup(item) : fuelPopup(item)).openOn(map);
+    }
     for (const item of items.stop) {
       const p = item.props;
       if (p.startLat === null || p.startLng === null) continue;
       const m = L.circleMarker([p.startLat, p.startLng], {
         radius: 6, color: '#ffffff', weight: 2, fillColor: COLORS.stop, fillOpacity: 1,
-      }).bindPopup(() => stopPopup(item)).addTo(map);
-      m.on('click', () => selectItem(item, false));
+      }).addTo(map);
+      m.on('click', () => { openPopupOf(item, m); selectItem(item, false); });
       markers.stops.push(m);
       markerOf.set(item, m);
       extend(p.startLat, p.startLng);
@@ -282,8 +288,8 @@
       if (p.lat === null || p.lng === null) continue;
       const m = L.circleMarker([p.lat, p.lng], {
         radius: 8, color: '#ffffff', weight: 2.5, fillColor: COLORS[item.kind], fillOpacity: 1,
-      }).bindPopup(() => fuelPopup(item)).addTo(map);
-      m.on('click', () => selectItem(item, false));
+      }).addTo(map);
+      m.on('click', () => { openPopupOf(item, m); selectItem(item, false); });
       markers.fuel.push(m);
       markerOf.set(item, m);
       extend(p.lat, p.lng);
@@ -579,7 +585,7 @@
           selectionLayer.addLayer(L.circleMarker(ll, {
             renderer: hoverRenderer, radius: 15, color: COLORS.selection, weight: 3, fill: false, interactive: false,
           }));
-          showView(() => { map.setView(ll, Math.max(map.getZoom(), 16)); m.openPopup(); });
+          showView(() => { map.setView(ll, Math.max(map.getZoom(), 16)); openPopupOf(item, m); });
         }
       }
       const mapBox = document.getElementById('map').getBoundingClientRect();
