@@ -264,6 +264,32 @@
       });
     });
 
+    // The view first, from the track and the items' places, so that the
+    // markers are placed once, as they are added.
+    for (const item of items.stop) {
+      const p = item.props;
+      if (p.startLat !== null && p.startLng !== null) extend(p.startLat, p.startLng);
+    }
+    for (const item of fuelItems) {
+      const p = item.props;
+      if (p.lat !== null && p.lng !== null) extend(p.lat, p.lng);
+    }
+    // Leaflet drops a new animated view while a zoom is still animating; this
+    // one waits for it, so that the last view asked for is the one shown.
+    function showView(move) {
+      map.stop();
+      if (map._animatingZoom) map.once('zoomend', move);
+      else move();
+    }
+    function fitTo(b, options) { showView(() => map.fitBounds(b, options)); }
+
+    const allBounds = bounds.isValid() ? bounds : null;
+    function fitAll(animate) {
+      if (allBounds) fitTo(allBounds, { padding: [28, 28], maxZoom: 17, animate });
+      else map.setView([0, 0], 2, { animate });
+    }
+    fitAll(false);
+
     // The markers of stops and fuel events share the map's canvas and one
     // popup, whose content is made when a marker is clicked.
     const markers = { stops: [], fuel: [] };
@@ -281,7 +307,6 @@
       m.on('click', () => { openPopupOf(item, m); selectItem(item, false); });
       markers.stops.push(m);
       markerOf.set(item, m);
-      extend(p.startLat, p.startLng);
     }
     for (const item of fuelItems) {
       const p = item.props;
@@ -292,24 +317,7 @@
       m.on('click', () => { openPopupOf(item, m); selectItem(item, false); });
       markers.fuel.push(m);
       markerOf.set(item, m);
-      extend(p.lat, p.lng);
     }
-
-    // Leaflet drops a new animated view while a zoom is still animating; this
-    // one waits for it, so that the last view asked for is the one shown.
-    function showView(move) {
-      map.stop();
-      if (map._animatingZoom) map.once('zoomend', move);
-      else move();
-    }
-    function fitTo(b, options) { showView(() => map.fitBounds(b, options)); }
-
-    const allBounds = bounds.isValid() ? bounds : null;
-    function fitAll(animate) {
-      if (allBounds) fitTo(allBounds, { padding: [28, 28], maxZoom: 17, animate });
-      else map.setView([0, 0], 2, { animate });
-    }
-    fitAll(false);
 
     const hoverMarker = L.circleMarker(allBounds ? allBounds.getCenter() : [0, 0], {
       renderer: hoverRenderer, radius: 7, color: '#0f172a', weight: 3, fillColor: '#facc15', fillOpacity: 1,
@@ -482,12 +490,20 @@
       const min = u.scales.x.min, max = u.scales.x.max;
       ctx.save();
       ctx.beginPath(); ctx.rect(left, top, width, height); ctx.clip();
+      // All stops as one path, filled once: a year has thousands. Stops that
+      // meet on one pixel column are one rectangle.
       ctx.fillStyle = 'rgba(100,116,139,0.14)';
+      ctx.beginPath();
+      let runFrom = null, runTo = null;
       for (const s of state.stops) {
         if (s.to < min || s.from > max) continue;
-        const x0 = xPos(u, s.from), x1 = xPos(u, s.to);
-        ctx.fillRect(x0, top, Math.max(1, x1 - x0), height);
+        const x0 = xPos(u, s.from), x1 = Math.max(x0 + 1, xPos(u, s.to));
+        if (runTo !== null && x0 <= runTo && x1 >= runFrom) { runFrom = Math.min(runFrom, x0); runTo = Math.max(runTo, x1); continue; }
+        if (runTo !== null) ctx.rect(runFrom, top, runTo - runFrom, height);
+        runFrom = x0; runTo = x1;
       }
+      if (runTo !== null) ctx.rect(runFrom, top, runTo - runFrom, height);
+      ctx.fill();
       if (state.selected) {
         const x0 = xPos(u, state.selected.from), x1 = xPos(u, state.selected.to);
         ctx.fillStyle = 'rgba(245,158,11,0.22)';
