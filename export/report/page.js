@@ -7,40 +7,52 @@
   // ---- Reading the data ------------------------------------------------------
 
   // The source text of every number in the features' properties, so that a
-  // table shows "45.60" as the export wrote it, not "45.6".
+  // table shows "45.60" as the export wrote it, not "45.6". Each feature's
+  // properties text is found once; its numbers' texts are read when a cell
+  // first needs them (a long report's rows are made a chunk at a time).
+  const propertiesSource = new WeakMap();
   const numberTexts = new WeakMap();
 
   function readData() {
     const text = document.getElementById('gorvane-data').textContent;
     const data = JSON.parse(text);
-    readNumberTexts(text, (data && data.features) || []);
+    findPropertiesTexts(text, (data && data.features) || []);
     return data;
   }
 
-  // Each feature's properties object again, on its own, with the source text
-  // of its numbers (where the browser gives it). Reading all of the data that
-  // way would be slow for a long track, and the places need no texts. A
-  // properties object whose strings hold braces is not found this way; it and
-  // those after it fall back to the columns' decimals.
-  function readNumberTexts(text, features) {
+  // Each feature's properties object as written. A properties object whose
+  // strings hold braces is not found this way; it and those after it do not
+  // match their own text and fall back to the columns' decimals.
+  function findPropertiesTexts(text, features) {
     const re = /"properties":(\{[^{}]*\})/g;
     for (const f of features) {
       const m = re.exec(text);
       if (!m || !f || !f.properties) return;
-      const texts = Object.create(null);
-      let p;
+      propertiesSource.set(f.properties, m[1]);
+    }
+  }
+
+  // The source texts of one properties object's numbers (where the browser
+  // gives them), or null when its text is not its own.
+  function numberTextsOf(q) {
+    let texts = numberTexts.get(q);
+    if (texts !== undefined) return texts;
+    texts = null;
+    const source = propertiesSource.get(q);
+    if (source !== undefined) {
+      const found = Object.create(null);
       try {
-        p = JSON.parse(m[1], function (key, value, context) {
-          if (typeof value === 'number' && context && typeof context.source === 'string') texts[key] = context.source;
+        const p = JSON.parse(source, function (key, value, context) {
+          if (typeof value === 'number' && context && typeof context.source === 'string') found[key] = context.source;
           return value;
         });
+        if (p.path === q.path && p.start === q.start && p.kind === q.kind) texts = found;
       } catch (e) {
-        return;
+        texts = null;
       }
-      const q = f.properties;
-      if (p.path !== q.path || p.start !== q.start || p.kind !== q.kind) return;
-      numberTexts.set(q, texts);
     }
+    numberTexts.set(q, texts);
+    return texts;
   }
 
   function readSeries() {
@@ -60,7 +72,7 @@
     const v = props[key];
     if (v === null || v === undefined) return '';
     if (typeof v === 'number') {
-      const texts = numberTexts.get(props);
+      const texts = numberTextsOf(props);
       if (texts && texts[key] !== undefined) return texts[key];
       return key in DECIMALS ? v.toFixed(DECIMALS[key]) : String(v);
     }
@@ -252,31 +264,16 @@
       });
     });
 
-    const markers = { stops: [], fuel: [] };
-    const markerOf = new Map();
+    // The view first, from the track and the items' places, so that the
+    // markers are placed once, as they are added.
     for (const item of items.stop) {
       const p = item.props;
-      if (p.startLat === null || p.startLng === null) continue;
-      const m = L.circleMarker([p.startLat, p.startLng], {
-        radius: 6, color: '#ffffff', weight: 2, fillColor: COLORS.stop, fillOpacity: 1,
-      }).bindPopup(() => stopPopup(item)).addTo(map);
-      m.on('click', () => selectItem(item, false));
-      markers.stops.push(m);
-      markerOf.set(item, m);
-      extend(p.startLat, p.startLng);
+      if (p.startLat !== null && p.startLng !== null) extend(p.startLat, p.startLng);
     }
     for (const item of fuelItems) {
       const p = item.props;
-      if (p.lat === null || p.lng === null) continue;
-      const m = L.circleMarker([p.lat, p.lng], {
-        radius: 8, color: '#ffffff', weight: 2.5, fillColor: COLORS[item.kind], fillOpacity: 1,
-      }).bindPopup(() => fuelPopup(item)).addTo(map);
-      m.on('click', () => selectItem(item, false));
-      markers.fuel.push(m);
-      markerOf.set(item, m);
-      extend(p.lat, p.lng);
+      if (p.lat !== null && p.lng !== null) extend(p.lat, p.lng);
     }
-
     // Leaflet drops a new animated view while a zoom is still animating; this
     // one waits for it, so that the last view asked for is the one shown.
     function showView(move) {
@@ -292,6 +289,35 @@
       else map.setView([0, 0], 2, { animate });
     }
     fitAll(false);
+
+    // The markers of stops and fuel events share the map's canvas and one
+    // popup, whose content is made when a marker is clicked.
+    const markers = { stops: [], fuel: [] };
+    const markerOf = new Map();
+    const popup = L.popup();
+    function openPopupOf(item, m) {
+      popup.setLatLng(m.getLatLng()).setContent(item.kind === 'stop' ? stopPopup(item) : fuelPopup(item)).openOn(map);
+    }
+    for (const item of items.stop) {
+      const p = item.props;
+      if (p.startLat === null || p.startLng === null) continue;
+      const m = L.circleMarker([p.startLat, p.startLng], {
+        radius: 6, color: '#ffffff', weight: 2, fillColor: COLORS.stop, fillOpacity: 1,
+      }).addTo(map);
+      m.on('click', () => { openPopupOf(item, m); selectItem(item, false); });
+      markers.stops.push(m);
+      markerOf.set(item, m);
+    }
+    for (const item of fuelItems) {
+      const p = item.props;
+      if (p.lat === null || p.lng === null) continue;
+      const m = L.circleMarker([p.lat, p.lng], {
+        radius: 8, color: '#ffffff', weight: 2.5, fillColor: COLORS[item.kind], fillOpacity: 1,
+      }).addTo(map);
+      m.on('click', () => { openPopupOf(item, m); selectItem(item, false); });
+      markers.fuel.push(m);
+      markerOf.set(item, m);
+    }
 
     const hoverMarker = L.circleMarker(allBounds ? allBounds.getCenter() : [0, 0], {
       renderer: hoverRenderer, radius: 7, color: '#0f172a', weight: 3, fillColor: '#facc15', fillOpacity: 1,
@@ -464,12 +490,20 @@
       const min = u.scales.x.min, max = u.scales.x.max;
       ctx.save();
       ctx.beginPath(); ctx.rect(left, top, width, height); ctx.clip();
+      // All stops as one path, filled once: a year has thousands. Stops that
+      // meet on one pixel column are one rectangle.
       ctx.fillStyle = 'rgba(100,116,139,0.14)';
+      ctx.beginPath();
+      let runFrom = null, runTo = null;
       for (const s of state.stops) {
         if (s.to < min || s.from > max) continue;
-        const x0 = xPos(u, s.from), x1 = xPos(u, s.to);
-        ctx.fillRect(x0, top, Math.max(1, x1 - x0), height);
+        const x0 = xPos(u, s.from), x1 = Math.max(x0 + 1, xPos(u, s.to));
+        if (runTo !== null && x0 <= runTo && x1 >= runFrom) { runFrom = Math.min(runFrom, x0); runTo = Math.max(runTo, x1); continue; }
+        if (runTo !== null) ctx.rect(runFrom, top, runTo - runFrom, height);
+        runFrom = x0; runTo = x1;
       }
+      if (runTo !== null) ctx.rect(runFrom, top, runTo - runFrom, height);
+      ctx.fill();
       if (state.selected) {
         const x0 = xPos(u, state.selected.from), x1 = xPos(u, state.selected.to);
         ctx.fillStyle = 'rgba(245,158,11,0.22)';
@@ -567,7 +601,7 @@
           selectionLayer.addLayer(L.circleMarker(ll, {
             renderer: hoverRenderer, radius: 15, color: COLORS.selection, weight: 3, fill: false, interactive: false,
           }));
-          showView(() => { map.setView(ll, Math.max(map.getZoom(), 16)); m.openPopup(); });
+          showView(() => { map.setView(ll, Math.max(map.getZoom(), 16)); openPopupOf(item, m); });
         }
       }
       const mapBox = document.getElementById('map').getBoundingClientRect();
@@ -605,7 +639,13 @@
       return cols;
     }
 
-    function fillTable(id, rows, cols, text, onClick) {
+    // A long table shows its first rows at once and gets the rest in chunks
+    // once the page is ready, so that the map and charts come first; a day's
+    // tables are short enough to be complete when the page opens.
+    const WHOLE_TABLE_ROWS = 500, FIRST_ROWS = 200, CHUNK_ROWS = 400;
+    const laterRows = [];
+
+    function fillTable(id, rows, cols, text, onClick, onRow) {
       const table = document.getElementById(id);
       const thead = table.tHead, tbody = table.tBodies[0];
       const hr = document.createElement('tr');
@@ -617,26 +657,44 @@
         hr.appendChild(th);
       }
       thead.appendChild(hr);
-      const frag = document.createDocumentFragment();
-      rows.forEach((row, i) => {
-        const tr = document.createElement('tr');
-        for (const [k] of cols) {
-          const td = document.createElement('td');
-          const c = cellClass(k);
-          if (c) td.className = c;
-          td.textContent = text(row, k);
-          tr.appendChild(td);
+      const classes = cols.map(([k]) => cellClass(k));
+      function addRows(from, to) {
+        const frag = document.createDocumentFragment();
+        for (let i = from; i < to; i++) {
+          const tr = document.createElement('tr');
+          const row = rows[i];
+          for (let c = 0; c < cols.length; c++) {
+            const td = document.createElement('td');
+            if (classes[c]) td.className = classes[c];
+            td.textContent = text(row, cols[c][0]);
+            tr.appendChild(td);
+          }
+          if (onClick) tr.tabIndex = 0;
+          if (onRow) onRow(i, tr);
+          frag.appendChild(tr);
         }
-        if (onClick) {
-          tr.tabIndex = 0;
-          tr.addEventListener('click', () => onClick(i, tr));
-          tr.addEventListener('keydown', (e) => { if (e.key === 'Enter') onClick(i, tr); });
-        }
-        frag.appendChild(tr);
-      });
-      tbody.appendChild(frag);
+        tbody.appendChild(frag);
+      }
+      const first = rows.length <= WHOLE_TABLE_ROWS ? rows.length : FIRST_ROWS;
+      addRows(0, first);
+      for (let i = first; i < rows.length; i += CHUNK_ROWS) {
+        const from = i, to = Math.min(rows.length, i + CHUNK_ROWS);
+        laterRows.push(() => addRows(from, to));
+      }
+      if (onClick) {
+        // One listener for all rows, those added later too.
+        const rowOf = (e) => {
+          const tr = e.target.closest('tr');
+          return tr && tr.parentNode === tbody ? tr : null;
+        };
+        tbody.addEventListener('click', (e) => { const tr = rowOf(e); if (tr) onClick(tr.sectionRowIndex, tr); });
+        tbody.addEventListener('keydown', (e) => {
+          const tr = rowOf(e);
+          if (tr && e.key === 'Enter') onClick(tr.sectionRowIndex, tr);
+        });
+      }
       // A long table is laid out when it comes near the window, not before
-      // the page is first drawn; a day's tables are drawn at once.
+      // the page is first drawn.
       if (rows.length > 300) table.closest('.panel').classList.add('long-table');
       if (rows.length === 0) {
         const tr = document.createElement('tr');
@@ -647,15 +705,21 @@
       }
     }
 
+    // The rest of the long tables, a chunk per task, after the page is ready.
+    function addLaterRows() {
+      const next = laterRows.shift();
+      if (!next) return;
+      next();
+      setTimeout(addLaterRows, 0);
+    }
+
     function itemTable(id, list, known, labels) {
       const cols = columnsFor(list.map((i) => i.props), known, labels);
-      fillTable(id, list, cols, (item, k) => cellText(item.props, k), (i, tr) => {
+      fillTable(id, list, cols, (item, k) => cellText(item.props, k), (i) => {
         const item = list[i];
-        item.row = tr;
-        if (tr.classList.contains('selected')) { clearSelection(); fitAll(true); return; }
+        if (item.row && item.row.classList.contains('selected')) { clearSelection(); fitAll(true); return; }
         selectItem(item, true);
-      });
-      list.forEach((item, i) => { item.row = document.getElementById(id).tBodies[0].rows[i]; });
+      }, (i, tr) => { list[i].row = tr; });
     }
     itemTable('trips', items.trip, TRIP_COLUMNS);
     itemTable('stops', items.stop, TRIP_COLUMNS, STOP_LABELS);
@@ -674,7 +738,7 @@
     const summaryKeys = [];
     for (const r of summaryRows) for (const k of Object.keys(r)) if (!summaryKeys.includes(k)) summaryKeys.push(k);
     fillTable('summary', summaryRows, summaryKeys.map((k) => [k, SUMMARY_LABELS[k] || k]),
-      (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null);
+      (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null, null);
 
     performance.mark('gorvane:tables');
 
@@ -693,6 +757,7 @@
     requestAnimationFrame(() => requestAnimationFrame(() => {
       performance.mark('gorvane:ready');
       window.gorvaneReady = true;
+      setTimeout(addLaterRows, 0);
     }));
   }
 

@@ -310,12 +310,26 @@ pages.forEach((file, pageIndex) => {
       const i = Math.floor(trips.length / 2);
       const coords = trips[i].geometry.coordinates;
       await page.evaluate((i) => document.querySelectorAll('table#trips tbody tr')[i].scrollIntoView(), i);
+      // Away from the trip first, so that the fit is seen even when the trip
+      // spans the whole track.
+      await page.evaluate(() => window.gorvane.map.setView([0, 0], 3, { animate: false }));
       await page.click(`table#trips tbody tr:nth-child(${i + 1})`);
-      await page.waitForFunction((coords, full) => {
+      // The view holds the whole trip and is not much larger than it: the
+      // trip's span fills at least a fifth of the view's width or height, or
+      // the map is as close as it goes (a trip of a few metres).
+      const fitted = (coords) => {
         const v = window.gorvane.map.getBounds();
-        const area = (v.getNorth() - v.getSouth()) * (v.getEast() - v.getWest());
-        return coords.every((c) => v.contains([c[1], c[0]])) && (full === 0 || area < full);
-      }, { timeout: 5000 }, coords, fullArea);
+        const t = L.latLngBounds(coords.map((c) => [c[1], c[0]]));
+        const part = Math.max((t.getNorth() - t.getSouth()) / (v.getNorth() - v.getSouth()),
+                              (t.getEast() - t.getWest()) / (v.getEast() - v.getWest()));
+        const closest = window.gorvane.map.getZoom() >= 17;
+        return { ok: v.contains(t) && (part >= 0.2 || closest), part, view: [v.getSouth(), v.getWest(), v.getNorth(), v.getEast()] };
+      };
+      try {
+        await page.waitForFunction(`(${fitted})(${JSON.stringify(coords)}).ok`, { timeout: 5000 });
+      } catch (e) {
+        assert.fail(`the map is not fitted to trip ${i}: ${JSON.stringify(await page.evaluate(fitted, coords))}`);
+      }
       const selected = await page.$$eval('table#trips tbody tr', (trs) => trs.map((tr) => tr.classList.contains('selected')));
       assert.deepEqual(selected, trips.map((_, k) => k === i));
     });
