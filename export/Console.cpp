@@ -111,4 +111,12 @@ void WriteOutText(std::string_view text) {
     std::fflush(stdout);
 }
 
+track::Text Joined(std::initializer_list<track::TextView> parts) {
+    track::Text text;
+    for (const track::TextView part : parts) {
+        text += part;
+    }
+    return text;
+}
+
 }  // namespace exporter

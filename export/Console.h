@@ -3,6 +3,7 @@
 // and the conversion of the program's texts to UTF-8.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,8 @@ void WriteOutText(std::string_view text);
 // The system's description of an error number (errno on POSIX, the
 // GetLastError code on Windows).
 track::Text SystemErrorText(unsigned long code);
+
+// The parts one after the other.
+track::Text Joined(std::initializer_list<track::TextView> parts);
 
 }  // namespace exporter

@@ -5,9 +5,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
-#include "export/Formats.h"
+#include "export/RecordWriter.h"
 #include "track/Text.h"
 #include "track/TrackLoader.h"
 
@@ -33,6 +34,9 @@ struct Options {
 // Reads the arguments that follow the program's name. Returns the complaint
 // on a usage error.
 std::optional<track::Text> ParseArguments(std::span<const track::Text> arguments, Options& options);
+
+// What --help prints.
+std::string_view UsageText() noexcept;
 
 // Opens a track file for reading: the file system's files, or stand-ins in
 // tests.

@@ -109,4 +109,13 @@ private:
     unsigned long errorCode_ = 0;
 };
 
+// The UTF-8 byte-order mark that --bom puts first.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Copies `bytes` into room the caller reserved; returns the end.
+inline char* PutBytes(char* at, std::string_view bytes) noexcept {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+
 }  // namespace exporter

@@ -7,22 +7,16 @@
 #include <string>
 
 #include "export/Console.h"
-#include "export/Formats.h"
+#include "export/Escape.h"
+#include "export/RecordWriter.h"
+#include "journey/Distance.h"
+#include "journey/Instant.h"
+#include "journey/Place.h"
 #include "track/CellText.h"
 
 namespace exporter {
 
 namespace {
-
-constexpr double kEarthRadiusKm = 6371.0088;  // the mean radius (IUGG)
-constexpr double kRadiansPerMillionth = 3.14159265358979323846 / 180e6;
-
-// The date and time fields in one number that orders real dates and times as
-// the calendar does.
-std::uint32_t TimeKey(const track::TrackRecord& record) noexcept {
-    return (record.year() - 2000) << 26 | record.month() << 22 | record.day() << 17 | record.hour() << 12 |
-           record.minute() << 6 | record.second();
-}
 
 // The figures of one file, gathered as its records stream past.
 class SummaryWriter final : public RecordWriter {
@@ -63,8 +57,8 @@ public:
         file_.records += records.size();
         for (const track::TrackRecord& record : records) {
             file_.maxSpeed = std::max(file_.maxSpeed, record.speed());
-            if (IsRealDateTime(DateTimeOf(record))) {
-                const std::uint32_t key = TimeKey(record);
+            if (journey::IsRealDateTime(journey::DateTimeOf(record))) {
+                const std::uint32_t key = journey::TimeKey(record);
                 if (file_.lastTime && key < *file_.lastTime) {
                     ++file_.backwards;
                 }
@@ -74,19 +68,11 @@ public:
             }
             const std::int32_t lat = record.lat();
             const std::int32_t lon = record.lng();
-            if (!IsOnTheEarth(lat, lon)) {
+            if (!journey::IsPlace(lat, lon)) {
                 ++file_.outOfRange;
                 continue;
             }
-            if (file_.havePlace && (lat != file_.lat || lon != file_.lon)) {
-                file_.km += Distance(lat, lon);
-            }
-            if (!file_.havePlace || lat != file_.lat) {
-                file_.cosLat = std::cos(lat * kRadiansPerMillionth);
-            }
-            file_.havePlace = true;
-            file_.lat = lat;
-            file_.lon = lon;
+            file_.path.Add(lat, lon);
         }
     }
 
@@ -119,7 +105,7 @@ public:
         } else {
             put(track::PutDateTime(text, file_.first));
             put(track::PutDateTime(text, file_.last));
-            put(PutKilometres(text, file_.km));
+            put(PutKilometres(text, file_.path.Km()));
             put(track::PutMileage(text, file_.first));
             put(track::PutMileage(text, file_.last));
             track::TrackRecord fastest;
@@ -152,22 +138,8 @@ private:
         std::uint64_t outOfRange = 0;
         std::uint64_t backwards = 0;
         std::optional<std::uint32_t> lastTime;  // of the last record with a real date and time
-        bool havePlace = false;                 // lat and lon hold the last place on the earth
-        std::int32_t lat = 0;
-        std::int32_t lon = 0;
-        double cosLat = 1;
-        double km = 0;
+        journey::PathLength path;               // through the places (0,0 is none)
     };
-
-    // The great-circle distance from the last place to this one (haversine).
-    double Distance(std::int32_t lat, std::int32_t lon) const noexcept {
-        const double halfLat = (lat - static_cast<double>(file_.lat)) * kRadiansPerMillionth / 2;
-        const double halfLon = (lon - static_cast<double>(file_.lon)) * kRadiansPerMillionth / 2;
-        const double sinLat = std::sin(halfLat);
-        const double sinLon = std::sin(halfLon);
-        const double h = sinLat * sinLat + file_.cosLat * std::cos(lat * kRadiansPerMillionth) * sinLon * sinLon;
-        return 2 * kEarthRadiusKm * std::asin(std::sqrt(std::min(h, 1.0)));
-    }
 
     // Kilometres with three decimals, from the distance rounded to whole
     // metres: digits written by hand, never through the locale.

@@ -233,10 +233,11 @@ GPX_CASES = [
      ("0.000001", "-180.000000", "2019-06-30T12:00:00")),
     (record(packed_time(2019, 2, 29, 8, 0, 0), lat=1_000_000, lng=2_000_000), ("1.000000", "2.000000", None)),
     (record(packed_time(2019, 13, 1, 8, 0, 0), lat=1_000_000, lng=2_000_000), ("1.000000", "2.000000", None)),
-    (record(packed_time(2019, 4, 31, 8, 0, 0)), ("0.000000", "0.000000", None)),
-    (record(packed_time(2019, 4, 30, 24, 0, 0)), ("0.000000", "0.000000", None)),
-    (record(packed_time(2019, 4, 30, 23, 59, 60)), ("0.000000", "0.000000", None)),
-    (ZERO, ("0.000000", "0.000000", None)),  # month 0, day 0
+    (record(packed_time(2019, 4, 31, 8, 0, 0), lat=-1, lng=1), ("-0.000001", "0.000001", None)),
+    (record(packed_time(2019, 4, 30, 24, 0, 0), lat=0, lng=1), ("0.000000", "0.000001", None)),
+    (record(packed_time(2019, 4, 30, 23, 59, 60), lat=1, lng=0), ("0.000001", "0.000000", None)),
+    (ZERO, None),  # month 0, day 0, and 0,0: what a tracker writes without a fix
+    (record(packed_time(2019, 5, 1, 8, 0, 0)), None),  # 0,0 on a real date, mid-track
     (record(packed_time(2019, 1, 1, 0, 0, 0), lat=90_000_001), None),
     (record(packed_time(2019, 1, 1, 0, 0, 0), lng=-180_000_001), None),
     (record(packed_time(2019, 1, 1, 0, 0, 0), lat=-2147483648, lng=2147483647), None),
@@ -276,8 +277,8 @@ def group_gpx(program, work, check, _):
         (None, [expected_points[0]]),
     ])
     check.equal("notes and messages", err,
-                f"{first}: 3 records left out: latitude or longitude out of range\n"
-                f"{first}: 7 records written without a time: not a real date and time\n"
+                f"{first}: 5 records left out: latitude or longitude out of range\n"
+                f"{first}: 6 records written without a time: not a real date and time\n"
                 f"{refused}: {SIZE_MESSAGE}\n")
     check.equal("exit status", code, 1)
     check.true("starts with the XML declaration", out.startswith(b'<?xml version="1.0" encoding="UTF-8"?>\n<gpx '))
@@ -496,8 +497,9 @@ def group_timezone(program, work, check, _):
         check.equal(f"GeoJSON times with {option}", feature["properties"]["times"], expected)
         code, out, err = program.run("-f", "kml", *args, path)
         marks = kml_tracks(check, out)
-        # One time is not real: a line without times.
-        check.equal(f"KML with {option}", (marks[0][3], marks[0][2]), ("LineString", []))
+        # One time is not real: its place is left out of the track, every
+        # other place keeps its time.
+        check.equal(f"KML with {option}", (marks[0][3], marks[0][2]), ("gx:Track", expected[:-1]))
     # The worked examples of the usage text.
     cases = [((2020, 3, 1, 3, 0, 0), "+08:00", "2020-02-29T19:00:00Z"),
              ((2000, 1, 1, 3, 0, 0), "+08:00", "1999-12-31T19:00:00Z"),
@@ -593,6 +595,17 @@ def group_summary(program, work, check, _):
                 (0, ",".join([salvaged] + SUMMARY_CELLS + ["5"]) + "\r\n"))
     check.equal("its note", err, f"{salvaged}: 5 trailing bytes after 6 records left out\n")
 
+    # 0,0 is what a tracker writes without a fix: no place, counted with the
+    # positions out of range, and no leg to it (it would add 2,224 km).
+    no_fix = program.path(write(work, "34-nofix.dat", b"".join([
+        record(packed_time(2020, 3, 1, 0, 0, 0), 0, 0, 10_000_000, 0),
+        record(packed_time(2020, 3, 1, 0, 0, 10), 0, 0, 0, 0),
+        record(packed_time(2020, 3, 1, 0, 0, 20), 0, 0, 10_000_000, 30_000),
+        record(packed_time(2020, 3, 1, 0, 0, 30), 0, 0, 0, 0)])))
+    code, out, err = program.run("--summary", "--no-header", no_fix)
+    cells = out.decode("utf-8").rstrip("\r\n").split(",")
+    check.equal("0,0 mid-track: distance and count", (code, cells[5], cells[12], err), (0, "3.336", "2", ""))
+
     if not program.windows:  # a path that needs quoting
         quoted = write(work, "a,b-1.dat", WORKED)
         _, out, _ = program.run("--summary", "--no-header", quoted)
@@ -632,30 +645,45 @@ def group_salvage(program, work, check, _):
 def group_kml(program, work, check, _):
     """Placemarks by what a file holds: track, line, point or nothing."""
     timed = b"".join(record(packed_time(2019, 12, 25, 8, 0, s), lat=22_000_000 + s, lng=114_000_000) for s in (0, 10, 5))
+    # Some dates real, some not: the places with a real time make the track.
     mixed = (record(packed_time(2019, 12, 25, 8, 0, 0), lat=1_000_000, lng=2_000_000) +
              record(packed_time(2019, 2, 29, 8, 0, 0), lat=1_000_001, lng=2_000_000) +
-             record(lat=91_000_000))
+             record(lat=91_000_000) +
+             record(packed_time(2019, 12, 25, 8, 0, 20), lat=1_000_002, lng=2_000_000) +
+             record(packed_time(2019, 12, 25, 8, 0, 30)) +  # 0,0: no fix
+             record(packed_time(2019, 13, 1, 8, 0, 0), lat=1_000_003, lng=2_000_000))
+    untimed = (record(packed_time(2019, 2, 29, 8, 0, 0), lat=1_000_000, lng=2_000_000) +
+               record(packed_time(2019, 12, 25, 24, 0, 0), lat=1_000_001, lng=2_000_000))
+    one_timed = (record(packed_time(2019, 2, 29, 8, 0, 0), lat=5_000_000, lng=6_000_000) +
+                 record(packed_time(2019, 12, 25, 9, 0, 0), lat=5_000_001, lng=6_000_000))
     single = record(packed_time(2019, 12, 25, 8, 0, 0), lat=-1, lng=-180_000_000) + record(lng=-190_000_000)
     none = record(packed_time(2019, 12, 25, 8, 0, 0), lat=100_000_000)
     paths = [program.path(write(work, name, data)) for name, data in
              (("1-timed.dat", timed), ("A&B'C <x>-mixed.dat" if not program.windows else "车辆-mixed.dat", mixed),
+              ("2-untimed.dat", untimed), ("5-onetimed.dat", one_timed),
               ("3-single.dat", single), ("4-none.dat", none))]
     code, out, err = program.run("-f", "kml", "--utc-offset=+01:00", *paths)
     check.equal("placemarks", kml_tracks(check, out), [
         ("1", [("114.000000", "22.000000"), ("114.000000", "22.000010"), ("114.000000", "22.000005")],
          ["2019-12-25T07:00:00Z", "2019-12-25T07:00:10Z", "2019-12-25T07:00:05Z"], "gx:Track"),
-        ("A&B'C <x>" if not program.windows else "车辆", [("2.000000", "1.000000"), ("2.000000", "1.000001")], [],
-         "LineString"),
+        ("A&B'C <x>" if not program.windows else "车辆", [("2.000000", "1.000000"), ("2.000000", "1.000002")],
+         ["2019-12-25T07:00:00Z", "2019-12-25T07:00:20Z"], "gx:Track"),
+        ("2", [("2.000000", "1.000000"), ("2.000000", "1.000001")], [], "LineString"),
+        ("5", [("6.000000", "5.000001")], ["2019-12-25T08:00:00Z"], "Point"),
         ("3", [("-180.000000", "-0.000001")], ["2019-12-25T07:00:00Z"], "Point"),
         ("4", [], [], None),
     ])
     check.true("TimeSpan of the track, earliest to latest",
                b"<TimeSpan><begin>2019-12-25T07:00:00Z</begin><end>2019-12-25T07:00:10Z</end></TimeSpan>" in out)
+    check.true("TimeSpan of the track of the places with a time",
+               b"<TimeSpan><begin>2019-12-25T07:00:00Z</begin><end>2019-12-25T07:00:20Z</end></TimeSpan>" in out)
     check.equal("notes", (code, err),
-                (0, f"{paths[1]}: 1 record left out: latitude or longitude out of range\n"
-                    f"{paths[1]}: 1 record written without a time: not a real date and time\n"
-                    f"{paths[2]}: 1 record left out: latitude or longitude out of range\n"
-                    f"{paths[3]}: 1 record left out: latitude or longitude out of range\n"))
+                (0, f"{paths[1]}: 2 records left out: latitude or longitude out of range\n"
+                    f"{paths[1]}: 2 records left out of the track: not a real date and time\n"
+                    f"{paths[2]}: 2 records written without a time: not a real date and time\n"
+                    f"{paths[3]}: 1 record left out of the track: not a real date and time\n"
+                    f"{paths[4]}: 1 record left out: latitude or longitude out of range\n"
+                    f"{paths[5]}: 1 record left out: latitude or longitude out of range\n"))
     check.true("starts with the XML declaration", out.startswith(b'<?xml version="1.0" encoding="UTF-8"?>\n<kml '))
     _, out, _ = program.run("-f", "kml", "--bom", paths[0])
     check.equal("KML with BOM", out[:9], b"\xef\xbb\xbf<?xml ")
@@ -793,6 +821,8 @@ def group_readers(program, work, check, options, read_back=False):
         "7-mixed.dat": [((2019, 12, 25, 8, 0, 0), 1_000_000, 2_000_000), ((2019, 2, 29, 8, 0, 0), 1_000_100, 2_000_000),
                         ((2019, 12, 25, 8, 0, 20), 1_000_200, 2_000_000)],
         "8-single.dat": [((2019, 12, 25, 8, 0, 0), -45_000_000, -70_000_000)],
+        "9-untimed.dat": [((2019, 2, 29, 8, 0, 0), 3_000_000, 4_000_000), ((2019, 13, 1, 8, 0, 0), 3_000_100, 4_000_000),
+                          ((2019, 12, 25, 24, 0, 0), 3_000_200, 4_000_000)],
     }
     offset = 480
     paths = []
@@ -831,28 +861,33 @@ def group_readers(program, work, check, options, read_back=False):
                 [("trk", [(round(a, 6), round(o, 6), t) for a, o, t in e]) for e in expected])
 
     # KML: the LIBKML driver reads every placemark with its time span or
-    # stamp; GPSBabel every point with its own time.
+    # stamp; GPSBabel every point with its own time. A file with some real
+    # times keeps those places only, each with its time (7); one without any
+    # is a line without times (9).
+    in_kml = [e if all(t is None for _, _, t in e) else [p for p in e if p[2] is not None] for e in expected]
     gdal = gdal_features(check, "KML (LIBKML)", outputs["kml"], skip="KML")
     check.equal("GDAL (LIBKML) reads the places of the KML",
                 [[(round(c[1], 6), round(c[0], 6)) for c in
                   (f["geometry"]["coordinates"] if f["geometry"]["type"] == "LineString" else [f["geometry"]["coordinates"]])]
-                 for f in gdal], [places(e) for e in expected])
+                 for f in gdal], [places(e) for e in in_kml])
     times = [(f["properties"].get("begin"), f["properties"].get("end"), f["properties"].get("timestamp")) for f in gdal]
     check.equal("GDAL (LIBKML) reads the times of the KML", times, [
-        (min(t for _, _, t in expected[0]), max(t for _, _, t in expected[0]), None),
-        (None, None, None),  # a line without times: one date is not real
-        (None, None, expected[2][0][2]),
+        (min(t for _, _, t in in_kml[0]), max(t for _, _, t in in_kml[0]), None),
+        (min(t for _, _, t in in_kml[1]), max(t for _, _, t in in_kml[1]), None),
+        (None, None, in_kml[2][0][2]),
+        (None, None, None),  # a line without times: no date is real
     ])
     babel = babel_points(check, "KML", "kml", outputs["kml"])
     check.equal("GPSBabel reads the KML", sorted(babel, key=lambda kind_points: len(kind_points[1]), reverse=True), [
-        ("trk", [(round(a, 6), round(o, 6), t) for a, o, t in expected[0]]),
-        ("trk", [(round(a, 6), round(o, 6), None) for a, o, _ in expected[1]]),
-        ("wpt", [(round(a, 6), round(o, 6), t) for a, o, t in expected[2]]),
+        ("trk", [(round(a, 6), round(o, 6), t) for a, o, t in in_kml[0]]),
+        ("trk", [(round(a, 6), round(o, 6), None) for a, o, _ in in_kml[3]]),
+        ("trk", [(round(a, 6), round(o, 6), t) for a, o, t in in_kml[1]]),
+        ("wpt", [(round(a, 6), round(o, 6), t) for a, o, t in in_kml[2]]),
     ])
     # GDAL's own KML driver takes lines and points, not gx:Track.
     gdal = gdal_features(check, "KML (KML driver)", outputs["kml"], skip="LIBKML")
-    check.equal("GDAL (KML driver) reads the line and the point",
-                [f["properties"]["Name"] for f in gdal], ["7", "8"])
+    check.equal("GDAL (KML driver) reads the point and the line",
+                [f["properties"]["Name"] for f in gdal], ["8", "9"])
 
     # GeoJSON: GDAL reads places and every property; GPSBabel the places.
     gdal = gdal_features(check, "GeoJSON", outputs["geojson"])
@@ -860,11 +895,12 @@ def group_readers(program, work, check, options, read_back=False):
         ([(round(c[1], 6), round(c[0], 6)) for c in
           (f["geometry"]["coordinates"] if f["geometry"]["type"] == "LineString" else [f["geometry"]["coordinates"]])],
          f["properties"]["times"], f["properties"]["devIDNO"]) for f in gdal],
-        [(places(e), [t for _, _, t in e], d) for e, d in zip(expected, ["车辆", "7", "8"])])
+        [(places(e), [t for _, _, t in e], d) for e, d in zip(expected, ["车辆", "7", "8", "9"])])
     babel = babel_points(check, "GeoJSON", "geojson", outputs["geojson"])
     check.equal("GPSBabel reads the GeoJSON", sorted([(k, [(a, o) for a, o, _ in p]) for k, p in babel],
                                                      key=lambda kind_points: -len(kind_points[1])),
-                [("rte", places(expected[0])), ("rte", places(expected[1])), ("wpt", places(expected[2]))])
+                [("rte", places(expected[0])), ("rte", places(expected[1])), ("rte", places(expected[3])),
+                 ("wpt", places(expected[2]))])
 
 
 GROUPS = {

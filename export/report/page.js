@@ -1,0 +1,861 @@
+// The report page: draws the map, the charts and the tables from the two data
+// scripts gorvane-export writes into the page (#gorvane-data, #gorvane-series).
+// Every text that comes from the data goes into the page as text, never as markup.
+(function () {
+  'use strict';
+
+  // ---- Reading the data ------------------------------------------------------
+
+  // The source text of every number in the features' properties, so that a
+  // table shows "45.60" as the export wrote it, not "45.6".
+  const numberTexts = new WeakMap();
+
+  function readData() {
+    const text = document.getElementById('gorvane-data').textContent;
+    const data = JSON.parse(text);
+    readNumberTexts(text, (data && data.features) || []);
+    return data;
+  }
+
+  // Each feature's properties object again, on its own, with the source text
+  // of its numbers (where the browser gives it). Reading all of the data that
+  // way would be slow for a long track, and the places need no texts. A
+  // properties object whose strings hold braces is not found this way; it and
+  // those after it fall back to the columns' decimals.
+  function readNumberTexts(text, features) {
+    const re = /"properties":(\{[^{}]*\})/g;
+    for (const f of features) {
+      const m = re.exec(text);
+      if (!m || !f || !f.properties) return;
+      const texts = Object.create(null);
+      let p;
+      try {
+        p = JSON.parse(m[1], function (key, value, context) {
+          if (typeof value === 'number' && context && typeof context.source === 'string') texts[key] = context.source;
+          return value;
+        });
+      } catch (e) {
+        return;
+      }
+      const q = f.properties;
+      if (p.path !== q.path || p.start !== q.start || p.kind !== q.kind) return;
+      numberTexts.set(q, texts);
+    }
+  }
+
+  function readSeries() {
+    return JSON.parse(document.getElementById('gorvane-series').textContent);
+  }
+
+  // Decimals of the columns, for browsers that give no source text of numbers.
+  const DECIMALS = {
+    seconds: 0, startLat: 6, startLng: 6, endLat: 6, endLng: 6, lat: 6, lng: 6,
+    gpsKm: 3, mileageKm: 3, maxSpeed: 1, avgSpeed: 1,
+    startFuel: 2, endFuel: 2, fuelUsed: 2, before: 2, after: 2, change: 2,
+  };
+
+  const TIME_COLUMNS = new Set(['start', 'end']);
+
+  function cellText(props, key) {
+    const v = props[key];
+    if (v === null || v === undefined) return '';
+    if (typeof v === 'number') {
+      const texts = numberTexts.get(props);
+      if (texts && texts[key] !== undefined) return texts[key];
+      return key in DECIMALS ? v.toFixed(DECIMALS[key]) : String(v);
+    }
+    const s = String(v);
+    return TIME_COLUMNS.has(key) ? s.replace('T', ' ') : s;
+  }
+
+  // "2019-12-25T08:00:00" (as recorded) or "...Z" (UTC): seconds on the same
+  // scale as the series' t, which count the clock's own time as if it were UTC.
+  function isoSeconds(s) {
+    const m = /^(\d{4,})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)/.exec(s || '');
+    if (!m) return null;
+    return Date.UTC(+m[1], +m[2] - 1, +m[3], +m[4], +m[5], +m[6]) / 1000;
+  }
+
+  function timeText(t) {
+    return new Date(t * 1000).toISOString().slice(0, 19).replace('T', ' ');
+  }
+
+  function pad2(n) { return n < 10 ? '0' + n : String(n); }
+
+  function durationText(seconds) {
+    if (seconds === null || seconds === undefined || !isFinite(seconds)) return '';
+    const s = Math.round(seconds);
+    const h = Math.floor(s / 3600), m = Math.floor((s % 3600) / 60), r = s % 60;
+    if (h > 0) return h + ' h ' + pad2(m) + ' min';
+    if (m > 0) return m + ' min ' + pad2(r) + ' s';
+    return r + ' s';
+  }
+
+  // Sums decimal texts ("24.042") exactly, in units of their last decimal.
+  function sumDecimals(texts, decimals) {
+    const scale = Math.pow(10, decimals);
+    let sum = 0;
+    for (const t of texts) {
+      const v = parseFloat(t);
+      if (isFinite(v)) sum += Math.round(v * scale);
+    }
+    return (sum / scale).toFixed(decimals);
+  }
+
+  // ---- Small DOM helpers (text only) -------------------------------------------
+
+  function el(tag, className, text) {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    if (text !== undefined && text !== null) e.textContent = String(text);
+    return e;
+  }
+
+  function setText(id, text) {
+    const e = document.getElementById(id);
+    if (e) e.textContent = text;
+  }
+
+  // ---- Speed bands of the track -----------------------------------------------
+
+  const BANDS = [
+    { below: 10, color: '#94a3b8', label: 'under 10 km/h' },
+    { below: 30, color: '#38bdf8', label: '10–30' },
+    { below: 50, color: '#2563eb', label: '30–50' },
+    { below: 70, color: '#16a34a', label: '50–70' },
+    { below: 90, color: '#ca8a04', label: '70–90' },
+    { below: 110, color: '#ea580c', label: '90–110' },
+    { below: Infinity, color: '#dc2626', label: '110 km/h and over' },
+  ];
+
+  function bandOf(speedTenths) {
+    const v = (speedTenths || 0) / 10;
+    for (let i = 0; i < BANDS.length; i++) if (v < BANDS[i].below) return i;
+    return BANDS.length - 1;
+  }
+
+  const COLORS = { stop: '#475569', fill: '#059669', drain: '#dc2626', selection: '#f59e0b' };
+
+  function validPlace(lat, lng) {
+    return lat !== null && lng !== null && Math.abs(lat) <= 90e6 && Math.abs(lng) <= 180e6;
+  }
+
+  // The track between two times as runs of one speed band each: per band, a
+  // list of lines, so that a whole band is one polyline however long the track.
+  function trackRuns(track, from, to) {
+    const runs = BANDS.map(() => []);
+    const all = [];
+    let run = null, runBand = -1, prev = null;
+    const n = track.t.length;
+    for (let i = 0; i < n; i++) {
+      const t = track.t[i];
+      if (t < from || t > to) { prev = null; runBand = -1; continue; }
+      const lat = track.lat[i], lng = track.lng[i];
+      if (!validPlace(lat, lng)) continue;
+      const ll = L.latLng(lat / 1e6, lng / 1e6);  // shared by every line through this place
+      all.push(ll);
+      if (prev) {
+        const b = bandOf(track.speed[i]);
+        if (b !== runBand) { run = [prev]; runs[b].push(run); runBand = b; }
+        run.push(ll);
+      }
+      prev = ll;
+    }
+    return { runs, all };
+  }
+
+  // Where the device was at time t: between the two nearest places of the track.
+  function positionAt(track, t) {
+    const ts = track.t;
+    const n = ts.length;
+    if (n === 0) return null;
+    let lo = 0, hi = n;
+    while (lo < hi) { const mid = (lo + hi) >> 1; if (ts[mid] < t) lo = mid + 1; else hi = mid; }
+    const at = (i) => validPlace(track.lat[i], track.lng[i]) ? [track.lat[i] / 1e6, track.lng[i] / 1e6] : null;
+    if (lo >= n) return at(n - 1);
+    if (lo === 0 || ts[lo] === t) return at(lo);
+    const a = at(lo - 1), b = at(lo);
+    if (!a || !b) return a || b;
+    const f = (t - ts[lo - 1]) / (ts[lo] - ts[lo - 1]);
+    return [a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f];
+  }
+
+  // ---- The report ---------------------------------------------------------------
+
+  function build() {
+    performance.mark('gorvane:start');
+    const data = readData();
+    const series = readSeries();
+    const devices = series.devices || [];
+    const files = series.files || [];
+    const features = (data && data.features) || [];
+
+    // Which device each file belongs to: consecutive files of one device id.
+    const deviceOfPath = new Map();
+    {
+      let index = -1, previous = null;
+      for (const f of files) {
+        if (index < 0 || f.devIDNO !== previous) { index++; previous = f.devIDNO; }
+        if (!deviceOfPath.has(f.path)) deviceOfPath.set(f.path, index);
+      }
+      if (index + 1 !== devices.length) deviceOfPath.clear();
+    }
+    function deviceOf(props) {
+      const byPath = deviceOfPath.get(props.path);
+      if (byPath !== undefined) return byPath;
+      return devices.findIndex((d) => d.devIDNO === props.devIDNO);
+    }
+
+    const items = { trip: [], stop: [], fill: [], drain: [] };
+    for (const f of features) {
+      const p = f && f.properties;
+      if (!p || !items[p.kind]) continue;
+      items[p.kind].push({
+        feature: f, props: p, kind: p.kind, device: deviceOf(p),
+        from: isoSeconds(p.start), to: isoSeconds(p.end),
+      });
+    }
+    const fuelItems = features.filter((f) => f && f.properties && (f.properties.kind === 'fill' || f.properties.kind === 'drain'))
+      .map((f) => items[f.properties.kind].find((i) => i.feature === f));
+
+    performance.mark('gorvane:data');
+    writeHeader(series, devices, files);
+
+    // ---- The map
+    const map = L.map('map', { preferCanvas: true, zoomSnap: 0.25, zoomDelta: 0.5, wheelPxPerZoomLevel: 90 });
+    map.createPane('selection').style.zIndex = 450;
+    map.createPane('hover').style.zIndex = 660;
+    const selectionRenderer = L.canvas({ pane: 'selection' });
+    const hoverRenderer = L.svg({ pane: 'hover' });
+
+    addTiles(map, series.tiles);
+    L.control.scale({ imperial: false, maxWidth: 160 }).addTo(map);
+    addLegend(map);
+
+    const bounds = L.latLngBounds([]);
+    const extend = (lat, lng) => bounds.extend([lat, lng]);
+    const trackLayers = [];
+    devices.forEach((dev) => {
+      const track = dev.track || { t: [], lat: [], lng: [], speed: [] };
+      for (let i = 0; i < track.t.length; i++) {
+        if (validPlace(track.lat[i], track.lng[i])) extend(track.lat[i] / 1e6, track.lng[i] / 1e6);
+      }
+      const { runs, all } = trackRuns(track, -Infinity, Infinity);
+      // A white edge under the line, where it is cheap enough to draw twice.
+      if (all.length > 1 && all.length <= 50000) {
+        trackLayers.push(L.polyline(all, { color: '#ffffff', weight: 7, opacity: 0.85, interactive: false }).addTo(map));
+      }
+      runs.forEach((lines, b) => {
+        if (lines.length) {
+          trackLayers.push(L.polyline(lines, { color: BANDS[b].color, weight: 4, opacity: 0.95, interactive: false }).addTo(map));
+        }
+      });
+    });
+
+    const markers = { stops: [], fuel: [] };
+    const markerOf = new Map();
+    for (const item of items.stop) {
+      const p = item.props;
+      if (p.startLat === null || p.startLng === null) continue;
+      const m = L.circleMarker([p.startLat, p.startLng], {
+        radius: 6, color: '#ffffff', weight: 2, fillColor: COLORS.stop, fillOpacity: 1,
+      }).bindPopup(() => stopPopup(item)).addTo(map);
+      m.on('click', () => selectItem(item, false));
+      markers.stops.push(m);
+      markerOf.set(item, m);
+      extend(p.startLat, p.startLng);
+    }
+    for (const item of fuelItems) {
+      const p = item.props;
+      if (p.lat === null || p.lng === null) continue;
+      const m = L.circleMarker([p.lat, p.lng], {
+        radius: 8, color: '#ffffff', weight: 2.5, fillColor: COLORS[item.kind], fillOpacity: 1,
+      }).bindPopup(() => fuelPopup(item)).addTo(map);
+      m.on('click', () => selectItem(item, false));
+      markers.fuel.push(m);
+      markerOf.set(item, m);
+      extend(p.lat, p.lng);
+    }
+
+    // Leaflet drops a new animated view while a zoom is still animating; this
+    // one waits for it, so that the last view asked for is the one shown.
+    function showView(move) {
+      map.stop();
+      if (map._animatingZoom) map.once('zoomend', move);
+      else move();
+    }
+    function fitTo(b, options) { showView(() => map.fitBounds(b, options)); }
+
+    const allBounds = bounds.isValid() ? bounds : null;
+    function fitAll(animate) {
+      if (allBounds) fitTo(allBounds, { padding: [28, 28], maxZoom: 17, animate });
+      else map.setView([0, 0], 2, { animate });
+    }
+    fitAll(false);
+
+    const hoverMarker = L.circleMarker(allBounds ? allBounds.getCenter() : [0, 0], {
+      renderer: hoverRenderer, radius: 7, color: '#0f172a', weight: 3, fillColor: '#facc15', fillOpacity: 1,
+      interactive: false,
+    });
+
+    // What is picked out: a period of a chart or an item of a table.
+    const selectionLayer = L.layerGroup().addTo(map);
+    function fadeTrack(faded) {
+      for (const l of trackLayers) l.setStyle({ opacity: faded ? 0.3 : (l.options.color === '#ffffff' ? 0.85 : 0.95) });
+    }
+    function drawSelection(deviceIndex, from, to) {
+      selectionLayer.clearLayers();
+      const dev = devices[deviceIndex];
+      if (!dev || !dev.track) return null;
+      const { runs, all } = trackRuns(dev.track, from, to);
+      if (all.length === 0) return null;
+      if (all.length > 1) {
+        selectionLayer.addLayer(L.polyline(all, { renderer: selectionRenderer, color: '#0f172a', weight: 9, opacity: 0.55, interactive: false }));
+      }
+      runs.forEach((lines, b) => {
+        if (lines.length) selectionLayer.addLayer(L.polyline(lines, { renderer: selectionRenderer, color: BANDS[b].color, weight: 5, opacity: 1, interactive: false }));
+      });
+      return L.latLngBounds(all);
+    }
+    function clearSelection() {
+      selectionLayer.clearLayers();
+      fadeTrack(false);
+      for (const c of chartsByDevice) c.selected = null;
+      redrawCharts();
+      document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
+    }
+
+    performance.mark('gorvane:map');
+
+    // ---- The charts, a section per device
+    const charts = [];
+    const chartsByDevice = [];
+    const devicesBox = document.getElementById('devices');
+    devices.forEach((dev, index) => {
+      const section = el('section', 'panel device');
+      const head = el('div', 'device-head');
+      head.appendChild(el('h2', null, devices.length > 1 ? 'Device ' + dev.devIDNO : 'Speed, fuel and mileage · device ' + dev.devIDNO));
+      const devFiles = files.filter((f) => deviceOfPath.get(f.path) === index || (deviceOfPath.size === 0 && f.devIDNO === dev.devIDNO));
+      head.appendChild(el('p', 'device-files', devFiles.map((f) => f.path).join(' · ')));
+      section.appendChild(head);
+      section.appendChild(totalsList([dev]));
+      const box = el('div', 'charts');
+      section.appendChild(box);
+      devicesBox.appendChild(section);
+      const state = {
+        index,
+        stops: items.stop.filter((i) => i.device === index && i.from !== null && i.to !== null),
+        fuel: fuelItems.filter((i) => i.device === index && i.from !== null),
+        selected: null,
+        charts: [],
+        full: null,
+        range: null,
+      };
+      chartsByDevice.push(state);
+      makeCharts(dev, state, box);
+    });
+
+    function redrawCharts() {
+      for (const c of charts) c.redraw(false, true);
+    }
+
+    function makeCharts(dev, state, box) {
+      const c = dev.chart || { t: [] };
+      const t = c.t || [];
+      if (t.length === 0) { box.appendChild(el('p', 'empty', 'No records with a date and time.')); return; }
+      state.full = { min: t[0], max: t[t.length - 1] };
+      // Where records stop for a while (between two files, or a tracker that
+      // was off), the lines break instead of bridging the gap.
+      const steps = [];
+      for (let i = 1; i < t.length; i += Math.max(1, Math.floor(t.length / 4000))) steps.push(t[i] - t[i - 1]);
+      steps.sort((a, b) => a - b);
+      const gap = Math.max(900, 3 * (steps.length ? steps[steps.length >> 1] : 0));
+      const xs = [];
+      const breaks = [];
+      for (let i = 0; i < t.length; i++) {
+        if (i > 0 && t[i] - t[i - 1] > gap) { xs.push(t[i - 1] + 1); breaks.push(xs.length - 1); }
+        xs.push(t[i]);
+      }
+      const scaled = (arr, div) => {
+        const out = new Array(xs.length);
+        let k = 0, b = 0;
+        for (let i = 0; i < t.length; i++, k++) {
+          if (b < breaks.length && breaks[b] === k) { out[k++] = null; b++; }
+          const v = arr ? arr[i] : null;
+          out[k] = v === null || v === undefined ? null : v / div;
+        }
+        return out;
+      };
+      const defs = [
+        { name: 'Speed', unit: 'km/h', values: scaled(c.speed, 10), decimals: 1, color: '#2563eb', fill: 'rgba(37,99,235,0.08)' },
+        { name: 'Fuel', unit: '', values: scaled(c.fuel, 100), decimals: 2, color: '#d97706', fill: 'rgba(217,119,6,0.07)', fuel: true },
+        { name: 'Mileage', unit: 'km', values: scaled(c.mileage, 1000), decimals: 3, color: '#0d9488', fill: null },
+      ];
+      const syncKey = 'gorvane-device-' + state.index;
+      for (const def of defs) {
+        const holder = el('div', 'chart');
+        box.appendChild(holder);
+        const opts = {
+          width: Math.max(300, box.clientWidth || 800),
+          height: 150,
+          tzDate: (ts) => uPlot.tzDate(new Date(ts * 1e3), 'UTC'),
+          cursor: {
+            sync: { key: syncKey, setSeries: false },
+            drag: { x: true, y: false, setScale: true },
+            points: { size: 7, fill: def.color },
+          },
+          legend: { live: true },
+          scales: { x: { time: true } },
+          series: [
+            { label: 'Time', value: (u, v) => (v === null || v === undefined ? '–' : timeText(v)) },
+            {
+              label: def.unit ? def.name + ' (' + def.unit + ')' : def.name,
+              stroke: def.color, width: 1.5, fill: def.fill || undefined, spanGaps: false,
+              points: { show: false },
+              value: (u, v) => (v === null || v === undefined ? '–' : v.toFixed(def.decimals)),
+            },
+          ],
+          axes: [
+            { stroke: '#64748b', grid: { stroke: '#eef2f6', width: 1 }, ticks: { stroke: '#e2e8f0', width: 1 }, values: timeTicks },
+            {
+              stroke: '#64748b', size: 72, grid: { stroke: '#eef2f6', width: 1 }, ticks: { stroke: '#e2e8f0', width: 1 },
+              values: (u, splits) => {
+                const step = splits.length > 1 ? Math.abs(splits[1] - splits[0]) : 1;
+                const dec = Math.min(3, Math.max(0, -Math.floor(Math.log10(step || 1))));
+                return splits.map((v) => (v === null ? '' : v.toFixed(dec)));
+              },
+            },
+          ],
+          hooks: {
+            drawClear: [(u) => shade(u, state)],
+            draw: [(u) => mark(u, state, def.fuel)],
+            setCursor: [(u) => hover(u, dev)],
+            setScale: [(u, key) => { if (key === 'x') onPeriod(u, state); }],
+          },
+        };
+        const u = new uPlot(opts, [xs, def.values], holder);
+        u.gorvaneBox = box;
+        charts.push(u);
+        state.charts.push(u);
+      }
+    }
+
+    // Tick labels in the clock's own terms: 08:30, with the date under the
+    // first tick of each day; whole days as 2019-12-25.
+    function timeTicks(u, splits, axisIdx, space, incr) {
+      let day = null;
+      return splits.map((v) => {
+        if (v === null || v === undefined) return '';
+        const s = new Date(v * 1000).toISOString();
+        const d = s.slice(0, 10);
+        if (incr >= 86400) return d;
+        let text = incr < 60 ? s.slice(11, 19) : s.slice(11, 16);
+        if (d !== day) text += '\n' + d;
+        day = d;
+        return text;
+      });
+    }
+
+    function xPos(u, v) { return Math.round(u.valToPos(v, 'x', true)); }
+
+    // Stops shaded and the picked item's period, under the lines.
+    function shade(u, state) {
+      const ctx = u.ctx, { left, top, width, height } = u.bbox;
+      const min = u.scales.x.min, max = u.scales.x.max;
+      ctx.save();
+      ctx.beginPath(); ctx.rect(left, top, width, height); ctx.clip();
+      ctx.fillStyle = 'rgba(100,116,139,0.14)';
+      for (const s of state.stops) {
+        if (s.to < min || s.from > max) continue;
+        const x0 = xPos(u, s.from), x1 = xPos(u, s.to);
+        ctx.fillRect(x0, top, Math.max(1, x1 - x0), height);
+      }
+      if (state.selected) {
+        const x0 = xPos(u, state.selected.from), x1 = xPos(u, state.selected.to);
+        ctx.fillStyle = 'rgba(245,158,11,0.22)';
+        ctx.fillRect(x0, top, Math.max(2 * uPlot.pxRatio, x1 - x0), height);
+        ctx.fillStyle = COLORS.selection;
+        ctx.fillRect(x0 - uPlot.pxRatio, top, 2 * uPlot.pxRatio, height);
+        if (x1 > x0) ctx.fillRect(x1 - uPlot.pxRatio, top, 2 * uPlot.pxRatio, height);
+      }
+      ctx.restore();
+    }
+
+    // Fills and drains as flagged lines over the fuel chart.
+    function mark(u, state, isFuel) {
+      if (!isFuel || state.fuel.length === 0) return;
+      const ctx = u.ctx, { left, top, width, height } = u.bbox, r = uPlot.pxRatio;
+      ctx.save();
+      ctx.beginPath(); ctx.rect(left, top, width, height); ctx.clip();
+      for (const f of state.fuel) {
+        if (f.from < u.scales.x.min || f.from > u.scales.x.max) continue;
+        const x = xPos(u, f.from);
+        ctx.strokeStyle = COLORS[f.kind];
+        ctx.lineWidth = 1.5 * r;
+        ctx.setLineDash([4 * r, 3 * r]);
+        ctx.beginPath(); ctx.moveTo(x, top); ctx.lineTo(x, top + height); ctx.stroke();
+        ctx.setLineDash([]);
+        ctx.fillStyle = COLORS[f.kind];
+        ctx.beginPath();
+        ctx.moveTo(x - 6 * r, top); ctx.lineTo(x + 6 * r, top); ctx.lineTo(x, top + 9 * r);
+        ctx.closePath(); ctx.fill();
+      }
+      ctx.restore();
+    }
+
+    function hover(u, dev) {
+      const idx = u.cursor.idx;
+      if (idx === null || idx === undefined || !dev.track) return;
+      const t = u.data[0][idx];
+      const at = positionAt(dev.track, t);
+      if (!at) return;
+      hoverMarker.setLatLng(at);
+      if (!map.hasLayer(hoverMarker)) hoverMarker.addTo(map);
+    }
+
+    // A period chosen on a chart (a drag zooms it): all of the device's charts
+    // show it and the map shows its track; a double click goes back to all.
+    let syncingScales = false;
+    function onPeriod(u, state) {
+      if (syncingScales || !window.gorvaneReady || !state.full) return;
+      const min = u.scales.x.min, max = u.scales.x.max;
+      if (state.range && state.range.min === min && state.range.max === max) return;
+      state.range = { min, max };
+      syncingScales = true;
+      for (const o of state.charts) {
+        if (o !== u && (o.scales.x.min !== min || o.scales.x.max !== max)) o.setScale('x', { min, max });
+      }
+      syncingScales = false;
+      if (min <= state.full.min && max >= state.full.max) {
+        clearSelection();
+        fitAll(true);
+        return;
+      }
+      document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
+      for (const c of chartsByDevice) c.selected = null;
+      fadeTrack(true);
+      const b = drawSelection(state.index, min, max);
+      if (b && b.isValid()) fitTo(b, { padding: [36, 36], maxZoom: 17 });
+    }
+
+    // ---- Picking an item of a table (or its marker)
+    function selectItem(item, fit) {
+      document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
+      if (item.row) item.row.classList.add('selected');
+      for (const c of chartsByDevice) c.selected = null;
+      const state = chartsByDevice[item.device];
+      if (state && item.from !== null) state.selected = { from: item.from, to: item.to === null ? item.from : item.to };
+      redrawCharts();
+      if (!fit) return;
+      const p = item.props;
+      if (item.kind === 'trip') {
+        fadeTrack(true);
+        drawSelection(item.device, item.from === null ? -Infinity : item.from, item.to === null ? Infinity : item.to);
+        const b = L.latLngBounds([]);
+        const g = item.feature.geometry;
+        if (g && g.type === 'LineString') for (const c of g.coordinates) b.extend([c[1], c[0]]);
+        if (g && g.type === 'Point') b.extend([g.coordinates[1], g.coordinates[0]]);
+        if (p.startLat !== null && p.startLng !== null) b.extend([p.startLat, p.startLng]);
+        if (p.endLat !== null && p.endLng !== null) b.extend([p.endLat, p.endLng]);
+        if (b.isValid()) fitTo(b, { padding: [40, 40], maxZoom: 17 });
+      } else {
+        selectionLayer.clearLayers();
+        fadeTrack(false);
+        const m = markerOf.get(item);
+        if (m) {
+          const ll = m.getLatLng();
+          selectionLayer.addLayer(L.circleMarker(ll, {
+            renderer: hoverRenderer, radius: 15, color: COLORS.selection, weight: 3, fill: false, interactive: false,
+          }));
+          showView(() => { map.setView(ll, Math.max(map.getZoom(), 16)); m.openPopup(); });
+        }
+      }
+      const mapBox = document.getElementById('map').getBoundingClientRect();
+      if (mapBox.bottom < 0 || mapBox.top > window.innerHeight) {
+        document.getElementById('map').scrollIntoView({ behavior: 'smooth', block: 'start' });
+      }
+    }
+
+    performance.mark('gorvane:charts');
+
+    // ---- Tables
+    const TRIP_COLUMNS = [
+      ['devIDNO', 'Device'], ['start', 'Start'], ['end', 'End'], ['seconds', 'Seconds'],
+      ['startLat', 'Start lat'], ['startLng', 'Start lng'], ['endLat', 'End lat'], ['endLng', 'End lng'],
+      ['gpsKm', 'GPS km'], ['mileageKm', 'Mileage km'], ['maxSpeed', 'Max speed'], ['avgSpeed', 'Avg speed'],
+      ['startFuel', 'Start fuel'], ['endFuel', 'End fuel'], ['fuelUsed', 'Fuel used'], ['path', 'File'],
+    ];
+    const STOP_LABELS = { start: 'Arrival', end: 'Departure', startLat: 'Lat', startLng: 'Lng' };
+    const FUEL_COLUMNS = [
+      ['devIDNO', 'Device'], ['kind', 'Event'], ['start', 'Start'], ['end', 'End'],
+      ['lat', 'Lat'], ['lng', 'Lng'], ['before', 'Before'], ['after', 'After'], ['change', 'Change'], ['path', 'File'],
+    ];
+    const TEXT_COLUMNS = new Set(['path', 'devIDNO', 'kind', 'start', 'end', 'firstDatetime', 'lastDatetime']);
+
+    // The known columns in their order, then any others the data has; a column
+    // empty in every row is left out (a stop has no trip-only figures).
+    function columnsFor(rows, known, labels) {
+      const present = new Set();
+      for (const r of rows) for (const k of Object.keys(r)) if (r[k] !== null && r[k] !== undefined) present.add(k);
+      const cols = [];
+      for (const [k, label] of known) if (present.has(k)) cols.push([k, (labels && labels[k]) || label]);
+      for (const k of present) if (k !== 'kind' || known.some((c) => c[0] === 'kind')) {
+        if (!known.some((c) => c[0] === k)) cols.push([k, k]);
+      }
+      return cols;
+    }
+
+    function fillTable(id, rows, cols, text, onClick) {
+      const table = document.getElementById(id);
+      const thead = table.tHead, tbody = table.tBodies[0];
+      const hr = document.createElement('tr');
+      const cellClass = (k) => (TEXT_COLUMNS.has(k) ? '' : 'num');
+      for (const [k, label] of cols) {
+        const th = el('th', cellClass(k) || null, label);
+        th.dataset.col = k;
+        th.title = k;
+        hr.appendChild(th);
+      }
+      thead.appendChild(hr);
+      const frag = document.createDocumentFragment();
+      rows.forEach((row, i) => {
+        const tr = document.createElement('tr');
+        for (const [k] of cols) {
+          const td = document.createElement('td');
+          const c = cellClass(k);
+          if (c) td.className = c;
+          td.textContent = text(row, k);
+          tr.appendChild(td);
+        }
+        if (onClick) {
+          tr.tabIndex = 0;
+          tr.addEventListener('click', () => onClick(i, tr));
+          tr.addEventListener('keydown', (e) => { if (e.key === 'Enter') onClick(i, tr); });
+        }
+        frag.appendChild(tr);
+      });
+      tbody.appendChild(frag);
+      // A long table is laid out when it comes near the window, not before
+      // the page is first drawn; a day's tables are drawn at once.
+      if (rows.length > 300) table.closest('.panel').classList.add('long-table');
+      if (rows.length === 0) {
+        const tr = document.createElement('tr');
+        const td = el('td', 'empty', 'None');
+        td.colSpan = Math.max(1, cols.length);
+        tr.appendChild(td);
+        (table.tFoot || table.createTFoot()).appendChild(tr);
+      }
+    }
+
+    function itemTable(id, list, known, labels) {
+      const cols = columnsFor(list.map((i) => i.props), known, labels);
+      fillTable(id, list, cols, (item, k) => cellText(item.props, k), (i, tr) => {
+        const item = list[i];
+        item.row = tr;
+        if (tr.classList.contains('selected')) { clearSelection(); fitAll(true); return; }
+        selectItem(item, true);
+      });
+      list.forEach((item, i) => { item.row = document.getElementById(id).tBodies[0].rows[i]; });
+    }
+    itemTable('trips', items.trip, TRIP_COLUMNS);
+    itemTable('stops', items.stop, TRIP_COLUMNS, STOP_LABELS);
+    itemTable('fuel', fuelItems, FUEL_COLUMNS);
+    setText('trips-count', String(items.trip.length));
+    setText('stops-count', String(items.stop.length));
+    setText('fuel-count', String(fuelItems.length));
+
+    const SUMMARY_LABELS = {
+      path: 'File', devIDNO: 'Device', records: 'Records', firstDatetime: 'First time', lastDatetime: 'Last time',
+      gpsKm: 'GPS km', firstMileage: 'First mileage', lastMileage: 'Last mileage', maxSpeed: 'Max speed',
+      firstFuel: 'First fuel', lastFuel: 'Last fuel', unrealDates: 'Unreal dates', outOfRange: 'Out of range',
+      timeBackwards: 'Time backwards', trailingBytes: 'Trailing bytes',
+    };
+    const summaryRows = files.map((f) => Object.assign({ path: f.path, devIDNO: f.devIDNO }, f.summary || {}));
+    const summaryKeys = [];
+    for (const r of summaryRows) for (const k of Object.keys(r)) if (!summaryKeys.includes(k)) summaryKeys.push(k);
+    fillTable('summary', summaryRows, summaryKeys.map((k) => [k, SUMMARY_LABELS[k] || k]),
+      (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null);
+
+    performance.mark('gorvane:tables');
+
+    // Keep the charts as wide as their boxes.
+    let resizeTimer = 0;
+    window.addEventListener('resize', () => {
+      clearTimeout(resizeTimer);
+      resizeTimer = setTimeout(() => {
+        for (const u of charts) u.setSize({ width: Math.max(300, u.gorvaneBox.clientWidth), height: 150 });
+      }, 100);
+    });
+
+    window.gorvane = { map, markers, hoverMarker, charts, data, series };
+
+    // Ready once the map's canvas and the charts have drawn.
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      performance.mark('gorvane:ready');
+      window.gorvaneReady = true;
+    }));
+  }
+
+  // ---- Header, tiles, legend, popups ---------------------------------------------
+
+  function totalsOf(devs) {
+    const tot = devs.map((d) => d.totals || {});
+    const firsts = tot.map((x) => x.firstTime).filter(Boolean).sort();
+    const lasts = tot.map((x) => x.lastTime).filter(Boolean).sort();
+    const sum = (k) => tot.reduce((a, x) => a + (Number(x[k]) || 0), 0);
+    return {
+      first: firsts.length ? firsts[0] : null,
+      last: lasts.length ? lasts[lasts.length - 1] : null,
+      gpsKm: sumDecimals(tot.map((x) => x.gpsKm), 3),
+      moving: sum('movingSeconds'),
+      stopped: sum('stoppedSeconds'),
+      fuelUsed: sumDecimals(tot.map((x) => x.fuelUsed), 2),
+      fills: sum('fills'),
+      fuelFilled: sumDecimals(tot.map((x) => x.fuelFilled), 2),
+      drains: sum('drains'),
+      fuelDrained: sumDecimals(tot.map((x) => x.fuelDrained), 2),
+    };
+  }
+
+  function periodText(first, last) {
+    if (!first) return '–';
+    const a = first.replace('T', ' '), b = (last || first).replace('T', ' ');
+    if (a.slice(0, 10) === b.slice(0, 10)) return a + ' – ' + b.slice(11);
+    return a + ' – ' + b;
+  }
+
+  function totalsList(devs, extra) {
+    const t = totalsOf(devs);
+    const dl = el('dl', 'totals');
+    const add = (label, value, note) => {
+      const box = el('div', 'total');
+      box.appendChild(el('dt', null, label));
+      const dd = el('dd', null, value);
+      if (note) dd.appendChild(el('span', 'note', note));
+      box.appendChild(dd);
+      dl.appendChild(box);
+    };
+    for (const [label, value] of extra || []) add(label, value);
+    add('Period', periodText(t.first, t.last));
+    add('Distance', t.gpsKm + ' km');
+    add('Moving', durationText(t.moving));
+    add('Stopped', durationText(t.stopped));
+    add('Fuel used', t.fuelUsed);
+    add('Fills', String(t.fills), t.fills ? ' +' + t.fuelFilled : '');
+    add('Drains', String(t.drains), t.drains ? ' −' + t.fuelDrained : '');
+    return dl;
+  }
+
+  function writeHeader(series, devices, files) {
+    const ids = [];
+    for (const d of devices) if (!ids.includes(d.devIDNO)) ids.push(d.devIDNO);
+    setText('subtitle', (ids.length === 1 ? 'Device ' : 'Devices ') + ids.join(', ') + ' · ' +
+      files.length + (files.length === 1 ? ' file' : ' files'));
+    document.title = 'Gorvane report · ' + ids.join(', ');
+    const tz = series.timeZone;
+    setText('clock', tz === null || tz === undefined
+      ? 'Times as the device recorded them'
+      : 'Times in UTC (the device clock was UTC' + (tz === 'Z' ? '' : tz) + ')');
+    const old = document.getElementById('totals');
+    const dl = totalsList(devices, devices.length > 1 ? [['Devices', String(devices.length)]] : []);
+    dl.id = 'totals';
+    old.replaceWith(dl);
+    setText('generator', 'Made by ' + (series.generator || 'gorvane-export') + ' from ' +
+      files.map((f) => f.path).join(', ') + '.');
+  }
+
+  function addTiles(map, url) {
+    if (typeof url !== 'string' || !/^https?:\/\//i.test(url)) return;
+    const osm = /^https?:\/\/([a-z]\.)?tile\.openstreetmap\.org\//i.test(url);
+    const layer = L.tileLayer(url, {
+      maxZoom: 19,
+      attribution: osm
+        ? '&copy; <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a> contributors'
+        : 'Map tiles from the tile server chosen for this report',
+    });
+    let warned = false;
+    layer.on('tileerror', () => {
+      if (warned) return;
+      warned = true;
+      map.getContainer().classList.add('tiles-offline');
+      const note = L.control({ position: 'topright' });
+      note.onAdd = () => el('div', 'map-note', 'Map tiles could not be loaded; the track is drawn without them.');
+      note.addTo(map);
+    });
+    layer.addTo(map);
+  }
+
+  function addLegend(map) {
+    const legend = L.control({ position: 'bottomright' });
+    legend.onAdd = () => {
+      const box = el('div', 'legend');
+      box.appendChild(el('div', 'legend-title', 'Speed'));
+      for (const b of BANDS) {
+        const row = el('div', 'legend-row');
+        const sw = el('span', 'swatch line');
+        sw.style.background = b.color;
+        row.appendChild(sw);
+        row.appendChild(document.createTextNode(b.label));
+        box.appendChild(row);
+      }
+      for (const [label, color] of [['Stop', COLORS.stop], ['Fuel fill', COLORS.fill], ['Fuel drain', COLORS.drain]]) {
+        const row = el('div', 'legend-row');
+        const sw = el('span', 'swatch dot');
+        sw.style.background = color;
+        row.appendChild(sw);
+        row.appendChild(document.createTextNode(label));
+        box.appendChild(row);
+      }
+      L.DomEvent.disableClickPropagation(box);
+      return box;
+    };
+    legend.addTo(map);
+  }
+
+  function popupBox(title, device, rows, path) {
+    const box = el('div', 'popup');
+    box.appendChild(el('div', 'popup-title', title));
+    const dl = el('dl');
+    for (const [k, v] of [['Device', device]].concat(rows)) {
+      if (v === '' || v === null || v === undefined) continue;
+      dl.appendChild(el('dt', null, k));
+      dl.appendChild(el('dd', null, v));
+    }
+    box.appendChild(dl);
+    if (path) box.appendChild(el('div', 'popup-file', path));
+    return box;
+  }
+
+  function stopPopup(item) {
+    const p = item.props;
+    return popupBox('Stop', p.devIDNO, [
+      ['Arrival', cellText(p, 'start')],
+      ['Departure', cellText(p, 'end')],
+      ['Duration', durationText(p.seconds)],
+    ], p.path);
+  }
+
+  function fuelPopup(item) {
+    const p = item.props;
+    return popupBox(item.kind === 'fill' ? 'Fuel fill' : 'Fuel drain', p.devIDNO, [
+      ['Time', cellText(p, 'start')],
+      ['Before', cellText(p, 'before')],
+      ['After', cellText(p, 'after')],
+      ['Change', cellText(p, 'change')],
+    ], p.path);
+  }
+
+  function start() {
+    try {
+      build();
+    } catch (e) {
+      const main = document.querySelector('main');
+      const box = el('p', 'error', 'This report could not be drawn: ' + (e && e.message ? e.message : String(e)));
+      if (main) main.prepend(box);
+      throw e;
+    }
+  }
+
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+  else start();
+})();

@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""Writes a report page with hand-made data, as gorvane-export -f html lays it out.
+
+The page is the built page's head and tail (page-head.html, page-tail.html from
+the build's export/report/ folder) around the two data scripts. The data is one
+day: device 12345 with two files (three trips, two stops, a fuel fill and a
+drain in the first; one trip in the second) and device 67890 with one file
+(two trips, a stop, and a stretch with no fuel reading).
+
+    fixture_page.py --assets build/native/export/report -o page.html [--hostile] [--utc-offset=+HH:MM]
+
+--hostile gives the second device's file a name with markup in it;
+--utc-offset=+08:00 writes the times in UTC, as gorvane-export does with it.
+"""
+import argparse
+import json
+import math
+import os
+import re
+import sys
+from datetime import datetime, timezone
+
+EARTH_KM = 6371.0088
+
+
+class Num:
+    """A number written into the JSON with exactly this text."""
+
+    def __init__(self, text):
+        self.text = text
+
+
+def fixed(value, decimals):
+    return Num(f"{value:.{decimals}f}")
+
+
+def to_json(v):
+    if v is None:
+        return "null"
+    if isinstance(v, Num):
+        return v.text
+    if isinstance(v, bool):
+        return "true" if v else "false"
+    if isinstance(v, int):
+        return str(v)
+    if isinstance(v, str):
+        return json.dumps(v, ensure_ascii=False)
+    if isinstance(v, dict):
+        return "{" + ",".join(json.dumps(k) + ":" + to_json(x) for k, x in v.items()) + "}"
+    if isinstance(v, (list, tuple)):
+        return "[" + ",".join(to_json(x) for x in v) + "]"
+    raise TypeError(type(v))
+
+
+def script_json(v):
+    """JSON text that can sit inside a <script> element: no <, > or & in it."""
+    return to_json(v).replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
+
+
+# With --utc-offset: the clock's offset from UTC in seconds; times are then
+# written in UTC, as gorvane-export --utc-offset writes them.
+utc_offset = None
+
+
+def when(t):
+    """A time of the features and totals: as recorded, or UTC ending in Z."""
+    if utc_offset is None:
+        return clock(t)
+    return clock(t - utc_offset) + "Z"
+
+
+def clock(t):
+    return datetime.fromtimestamp(t, timezone.utc).strftime("%Y-%m-%dT%H:%M:%S")
+
+
+def km_between(a, b):
+    la1, lo1, la2, lo2 = (math.radians(x / 1e6) for x in (a[0], a[1], b[0], b[1]))
+    h = math.sin((la2 - la1) / 2) ** 2 + math.cos(la1) * math.cos(la2) * math.sin((lo2 - lo1) / 2) ** 2
+    return 2 * EARTH_KM * math.asin(math.sqrt(h))
+
+
+def drive(start_t, lat, lng, plan, fuel, mileage, heading):
+    """Records every 10 s along a plan of ("drive", seconds, top km/h, turn per
+    record in degrees) and ("stop", seconds, fuel change) steps."""
+    recs = []
+    t = start_t
+    for step in plan:
+        if step[0] == "drive":
+            _, seconds, top, turn = step
+            n = seconds // 10
+            for i in range(n):
+                # Speed up, cruise with some waves, slow down.
+                ramp = min(1.0, (i + 1) / 6, (n - i) / 6)
+                speed = max(3.0, top * ramp * (0.82 + 0.18 * math.sin(i / 4.0)))
+                km = speed * 10 / 3600
+                heading += turn
+                dlat = km / 111.2 * math.cos(math.radians(heading))
+                dlng = km / (111.2 * math.cos(math.radians(lat))) * math.sin(math.radians(heading))
+                lat += dlat
+                lng += dlng
+                mileage += km
+                fuel -= km * 0.11
+                recs.append({"t": t, "lat": round(lat * 1e6), "lng": round(lng * 1e6),
+                             "speed": round(speed * 10), "fuel": round(fuel * 100),
+                             "mileage": round(mileage * 1000)})
+                t += 10
+        else:
+            _, seconds, change = step
+            n = seconds // 10
+            for i in range(n):
+                if change and i == n // 2:
+                    fuel += change
+                recs.append({"t": t, "lat": round(lat * 1e6), "lng": round(lng * 1e6), "speed": 0,
+                             "fuel": round(fuel * 100), "mileage": round(mileage * 1000)})
+                t += 10
+    return recs, lat, lng, fuel, mileage, heading
+
+
+def path_km(recs):
+    return sum(km_between((a["lat"], a["lng"]), (b["lat"], b["lng"])) for a, b in zip(recs, recs[1:]))
+
+
+def file_items(path, dev, recs):
+    """Trips, stops and fuel events of one file's records."""
+    trips, stops, fuel = [], [], []
+    i = 0
+    n = len(recs)
+    while i < n:
+        moving = recs[i]["speed"] > 0
+        j = i
+        while j < n and (recs[j]["speed"] > 0) == moving:
+            j += 1
+        seg = recs[max(0, i - 1):j] if moving else recs[i:j]
+        first, last = seg[0], seg[-1]
+        if moving:
+            km = path_km(seg)
+            hours = (last["t"] - first["t"]) / 3600
+            props = {
+                "path": path, "devIDNO": dev, "kind": "trip",
+                "start": when(first["t"]), "end": when(last["t"]), "seconds": last["t"] - first["t"],
+                "startLat": fixed(first["lat"] / 1e6, 6), "startLng": fixed(first["lng"] / 1e6, 6),
+                "endLat": fixed(last["lat"] / 1e6, 6), "endLng": fixed(last["lng"] / 1e6, 6),
+                "gpsKm": fixed(km, 3), "mileageKm": fixed((last["mileage"] - first["mileage"]) / 1000, 3),
+                "maxSpeed": fixed(max(r["speed"] for r in seg) / 10, 1),
+                "avgSpeed": fixed(km / hours if hours else 0, 1),
+                "startFuel": fixed(first["fuel"] / 100, 2), "endFuel": fixed(last["fuel"] / 100, 2),
+                "fuelUsed": fixed((first["fuel"] - last["fuel"]) / 100, 2),
+            }
+            trips.append({"type": "Feature", "properties": props, "geometry": {
+                "type": "LineString",
+                "coordinates": [[Num(f"{r['lng'] / 1e6:.6f}"), Num(f"{r['lat'] / 1e6:.6f}")] for r in seg]}})
+        elif i > 0 and j < n:
+            props = {
+                "path": path, "devIDNO": dev, "kind": "stop",
+                "start": when(first["t"]), "end": when(recs[j]["t"]), "seconds": recs[j]["t"] - first["t"],
+                "startLat": fixed(first["lat"] / 1e6, 6), "startLng": fixed(first["lng"] / 1e6, 6),
+                "endLat": None, "endLng": None, "gpsKm": None, "mileageKm": None,
+                "maxSpeed": None, "avgSpeed": None,
+                "startFuel": fixed(first["fuel"] / 100, 2), "endFuel": fixed(last["fuel"] / 100, 2),
+                "fuelUsed": None,
+            }
+            stops.append({"type": "Feature", "properties": props, "geometry": {
+                "type": "Point", "coordinates": [Num(f"{first['lng'] / 1e6:.6f}"), Num(f"{first['lat'] / 1e6:.6f}")]}})
+            for a, b in zip(seg, seg[1:]):
+                change = b["fuel"] - a["fuel"]
+                if abs(change) >= 500:
+                    kind = "fill" if change > 0 else "drain"
+                    fuel.append({"type": "Feature", "properties": {
+                        "path": path, "devIDNO": dev, "kind": kind, "start": when(a["t"]), "end": when(b["t"]),
+                        "lat": fixed(b["lat"] / 1e6, 6), "lng": fixed(b["lng"] / 1e6, 6),
+                        "before": fixed(a["fuel"] / 100, 2), "after": fixed(b["fuel"] / 100, 2),
+                        "change": fixed(change / 100, 2)},
+                        "geometry": {"type": "Point", "coordinates": [
+                            Num(f"{b['lng'] / 1e6:.6f}"), Num(f"{b['lat'] / 1e6:.6f}")]}})
+        i = j
+    return trips, stops, fuel
+
+
+def summary(recs):
+    cell = lambda t: clock(t).replace("T", " ")
+    return {
+        "records": str(len(recs)), "firstDatetime": cell(recs[0]["t"]), "lastDatetime": cell(recs[-1]["t"]),
+        "gpsKm": f"{path_km(recs):.3f}",
+        "firstMileage": f"{recs[0]['mileage'] / 1000:.3f}", "lastMileage": f"{recs[-1]['mileage'] / 1000:.3f}",
+        "maxSpeed": f"{max(r['speed'] for r in recs) / 10:.1f}",
+        "firstFuel": f"{recs[0]['fuel'] / 100:.2f}", "lastFuel": f"{recs[-1]['fuel'] / 100:.2f}",
+        "unrealDates": "0", "outOfRange": "0", "timeBackwards": "0", "trailingBytes": "0",
+    }
+
+
+def make(hostile, days=1):
+    t0 = int(datetime(2019, 12, 25, 8, 0, tzinfo=timezone.utc).timestamp())
+    day2 = int(datetime(2019, 12, 26, 9, 0, tzinfo=timezone.utc).timestamp())
+    t3 = int(datetime(2019, 12, 25, 14, 0, tzinfo=timezone.utc).timestamp())
+
+    a = []
+    lat, lng, fuel, mil, hd = 22.5437, 114.0583, 45.67, 123456.872, 20.0
+    for day in range(days):
+        recs, lat, lng, fuel, mil, hd = drive(t0 + day * 86400, lat, lng, [
+            ("drive", 900, 58, 1.2), ("stop", 420, 40.0), ("drive", 1200, 96, -0.9),
+            ("stop", 360, -10.0), ("drive", 600, 45, 2.5)], fuel, mil, hd)
+        a += recs
+    if days > 1:
+        day2 = int(datetime(2019, 12, 26, 9, 0, tzinfo=timezone.utc).timestamp()) + (days - 1) * 86400
+    b, *_ = drive(day2, lat, lng, [("drive", 1500, 72, -1.5)], fuel, mil, hd + 90)
+    c, *_ = drive(t3, 23.1287, 113.2650, [
+        ("drive", 480, 50, 0.6), ("stop", 300, 0), ("drive", 420, 64, -2.0)], 45.67, 98765.515, 135.0)
+    for r in c[30:45]:
+        r["fuel"] = 0  # no reading
+
+    second = "examples/67890-20191225.dat"
+    if hostile:
+        second = "examples/<script>alert(1)</script>/67890 & <b>bold</b>-20191225.dat"
+    files = [("examples/12345-20191225.dat", "12345", a), ("examples/12345-20191226.dat", "12345", b),
+             (second, "67890", c)]
+
+    features = []
+    per_device = {}
+    for path, dev, recs in files:
+        trips, stops, fuel_events = file_items(path, dev, recs)
+        merged = sorted(trips + stops + fuel_events, key=lambda f: (f["properties"]["start"], f["properties"]["kind"] != "trip"))
+        features += merged
+        d = per_device.setdefault(dev, {"recs": [], "items": []})
+        d["recs"] += recs
+        d["items"] += merged
+
+    devices = []
+    for dev, d in per_device.items():
+        recs = d["recs"]
+        items = [f["properties"] for f in d["items"]]
+        trips = [p for p in items if p["kind"] == "trip"]
+        stops = [p for p in items if p["kind"] == "stop"]
+        fills = [p for p in items if p["kind"] == "fill"]
+        drains = [p for p in items if p["kind"] == "drain"]
+        devices.append({
+            "devIDNO": dev,
+            "track": {"t": [r["t"] - (utc_offset or 0) for r in recs], "lat": [r["lat"] for r in recs],
+                      "lng": [r["lng"] for r in recs], "speed": [r["speed"] for r in recs]},
+            "chart": {"t": [r["t"] - (utc_offset or 0) for r in recs], "speed": [r["speed"] for r in recs],
+                      "fuel": [r["fuel"] or None for r in recs], "mileage": [r["mileage"] for r in recs]},
+            "totals": {
+                "gpsKm": f"{sum(float(p['gpsKm'].text) for p in trips):.3f}",
+                "movingSeconds": sum(p["seconds"] for p in trips),
+                "stoppedSeconds": sum(p["seconds"] for p in stops),
+                "fuelUsed": f"{sum(float(p['fuelUsed'].text) for p in trips):.2f}",
+                "fills": len(fills), "fuelFilled": f"{sum(float(p['change'].text) for p in fills):.2f}",
+                "drains": len(drains), "fuelDrained": f"{-sum(float(p['change'].text) for p in drains):.2f}",
+                "firstTime": when(recs[0]["t"]), "lastTime": when(recs[-1]["t"]),
+            },
+        })
+
+    data = {"type": "FeatureCollection", "features": features}
+    series = {
+        "generator": "gorvane-export 1.0.0.1",
+        "timeZone": None if utc_offset is None else "%s%02d:%02d" % (
+            "-" if utc_offset < 0 else "+", abs(utc_offset) // 3600, abs(utc_offset) % 3600 // 60),
+        "tiles": "https://tile.openstreetmap.org/{z}/{x}/{y}.png",
+        "files": [{"path": p, "devIDNO": d, "summary": summary(r)} for p, d, r in files],
+        "devices": devices,
+    }
+    return data, series
+
+
+def main():
+    global utc_offset
+    here = os.path.dirname(os.path.abspath(__file__))
+    default_assets = os.path.join(here, "..", "..", "build", "native", "export", "report")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--assets", default=default_assets, help="folder with page-head.html and page-tail.html")
+    ap.add_argument("-o", "--output", required=True)
+    ap.add_argument("--hostile", action="store_true", help="a file name with markup in it")
+    ap.add_argument("--utc-offset", help="+HH:MM: the device's clock offset; times written in UTC")
+    ap.add_argument("--days", type=int, default=1,
+                    help="the first file's day repeated this many days, for a large page")
+    args = ap.parse_args()
+
+    with open(os.path.join(args.assets, "page-head.html"), encoding="utf-8") as f:
+        head = f.read()
+    with open(os.path.join(args.assets, "page-tail.html"), encoding="utf-8") as f:
+        tail = f.read()
+    if args.utc_offset:
+        m = re.fullmatch(r"([+-])(\d\d):(\d\d)", args.utc_offset)
+        if not m:
+            ap.error("--utc-offset takes +HH:MM")
+        utc_offset = (-1 if m[1] == "-" else 1) * (int(m[2]) * 3600 + int(m[3]) * 60)
+    data, series = make(args.hostile, args.days)
+    page = (head
+            + '<script type="application/geo+json" id="gorvane-data">' + script_json(data) + "</script>\n"
+            + '<script type="application/json" id="gorvane-series">' + script_json(series) + "</script>\n"
+            + tail)
+    os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
+    with open(args.output, "w", encoding="utf-8", newline="\n") as f:
+        f.write(page)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
