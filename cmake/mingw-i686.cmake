@@ -11,5 +11,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(GORVANE_MANIFEST_ARCH x86)
 # Tests of this build run under 32-bit Wine in an emulated guest (scripts/i686-guest).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine32-run)
+set(GORVANE_TESTS_IN_GUEST ON)
 # The guest has Debian's interpreter only, at the path the tests name.
 set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python for the tests (they run in the guest)")

@@ -1055,9 +1055,49 @@ def babel_points(check, what, fmt, path):
     return result
 
 
-def group_readers(program, work, check, _):
-    """GDAL and GPSBabel read back every GPX, KML and GeoJSON: the same points, places and UTC times."""
-    if not shutil.which("ogr2ogr") or not shutil.which("gpsbabel"):
+def file_sha256(path):
+    import hashlib
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def hand_over(folder, program, outputs):
+    """Leaves the readers group's files, and which program wrote them, for its read-back on the build machine."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for fmt, path in outputs.items():
+        shutil.copyfile(path, os.path.join(folder, "out." + fmt))
+    with open(os.path.join(folder, "program.sha256"), "w") as f:  # written last: the files are complete
+        f.write(file_sha256(program.exe))
+
+
+def take_over(folder, program, work, check):
+    """The files handed over by the readers group in the guest, once: they are moved out of the folder."""
+    stamp = os.path.join(folder, "program.sha256")
+    if not os.path.isfile(stamp):
+        check.true("the guest's readers group left its files", False, f"no {stamp}: run export.wine.readers first")
+        return None
+    with open(stamp) as f:
+        check.equal("the files were written by this very program", f.read(), file_sha256(program.exe))
+    outputs = {}
+    for fmt in ("gpx", "kml", "geojson"):
+        outputs[fmt] = os.path.join(work, "out." + fmt)
+        shutil.move(os.path.join(folder, "out." + fmt), outputs[fmt])
+    shutil.rmtree(folder)
+    return outputs
+
+
+def group_readers_read_back(program, work, check, options):
+    """The readers group's checks, on the files that it wrote in the guest (--hand-over)."""
+    return group_readers(program, work, check, options, read_back=True)
+
+
+def group_readers(program, work, check, options, read_back=False):
+    """GDAL and GPSBabel read back every GPX, KML and GeoJSON: the same points, places and UTC times.
+
+    With --hand-over FOLDER (the 32-bit guest, which has neither) the files are left in FOLDER, and the
+    readers-read-back group reads them back on the build machine."""
+    if (read_back or not options.hand_over) and (not shutil.which("ogr2ogr") or not shutil.which("gpsbabel")):
         print("SKIP readers: needs ogr2ogr (gdal-bin) and gpsbabel")
         return SKIPPED
     files = {  # name: [(fields, lat, lng)]
@@ -1077,11 +1117,19 @@ def group_readers(program, work, check, _):
                                                                for f, lat, lng in points))))
         expected.append([(lat / 1e6, lng / 1e6, utc_text(f, offset)) for f, lat, lng in points
                          if -90e6 <= lat <= 90e6 and -180e6 <= lng <= 180e6])
-    outputs = {}
-    for fmt in ("gpx", "kml", "geojson"):
-        code, out, err = program.run("-f", fmt, "--utc-offset=+08:00", *paths)
-        check.equal(f"{fmt} exported", code, 0)
-        outputs[fmt] = write(work, "out." + fmt, out)
+    if read_back:
+        outputs = take_over(options.hand_over, program, work, check)
+        if outputs is None:
+            return None
+    else:
+        outputs = {}
+        for fmt in ("gpx", "kml", "geojson"):
+            code, out, err = program.run("-f", fmt, "--utc-offset=+08:00", *paths)
+            check.equal(f"{fmt} exported", code, 0)
+            outputs[fmt] = write(work, "out." + fmt, out)
+        if options.hand_over:
+            hand_over(options.hand_over, program, outputs)
+            return None
 
     def places(points):
         return [(round(lat, 6), round(lon, 6)) for lat, lon, _ in points]
@@ -1532,6 +1580,7 @@ GROUPS = {
     "html-usage": group_html_usage,
     "html-browser": group_html_browser,
     "drop": group_drop,
+    "readers-read-back": group_readers_read_back,
 }
 
 
@@ -1541,6 +1590,7 @@ def main():
     parser.add_argument("--runner")
     parser.add_argument("--xsd")
     parser.add_argument("--drop-helper", help="explorer_drop.exe, for the drop group")
+    parser.add_argument("--hand-over", metavar="FOLDER", help="readers: leave the files there (readers-read-back reads them)")
     parser.add_argument("groups", nargs="+", choices=sorted(GROUPS))
     options = parser.parse_args()
     program = Program(os.path.abspath(options.exe), options.runner)
