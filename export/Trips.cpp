@@ -3,51 +3,16 @@
 
 #include <string>
 
-#include "export/Items.h"
+#include "export/ItemTable.h"
 #include "track/CellText.h"
 
 namespace exporter {
 
 namespace {
 
-class TripsWriter final : public RecordWriter, ItemListener {
+class TripsWriter final : public ItemTableWriter {
 public:
-    TripsWriter(const WriterOptions& options, OutputBuffer& out)
-        : out_(out),
-          geoJson_(options.format == Format::kGeoJson),
-          tsv_(options.format == Format::kTsv),
-          header_(options.header),
-          bom_(options.bom),
-          offset_(options.utcOffset),
-          journeys_(options.journey, *this) {}
-
-    void Begin() override {
-        if (geoJson_) {
-            out_.Put("{\"type\":\"FeatureCollection\",\"features\":[");
-            return;
-        }
-        if (bom_) {
-            out_.Put(kUtf8Bom);
-        }
-        if (header_) {
-            out_.Put(HeaderLine(kTripColumns, tsv_ ? '\t' : ','));
-            out_.Put(tsv_ ? "\n" : "\r\n");
-        }
-    }
-
-    void BeginFile(const FileInfo& file) override { journeys_.BeginFile(file); }
-    void Records(std::int32_t, std::span<const track::TrackRecord> records) override { journeys_.Records(records); }
-    bool EndFile(track::TextView) override {
-        journeys_.EndFile();
-        return true;
-    }
-
-    void End() override {
-        journeys_.End();
-        if (geoJson_) {
-            out_.Put("\n]}\n");
-        }
-    }
+    TripsWriter(const WriterOptions& options, OutputBuffer& out) : ItemTableWriter(options, out, kTripColumns) {}
 
 private:
     // A trip's line is written as its places come, before its properties.
@@ -57,7 +22,7 @@ private:
         }
         char* at = out_.Reserve(128);
         if (!inLine_) {
-            at = PutBytes(at, features_++ == 0 ? "\n" : ",\n");
+            at = PutBytes(at, NextFeature());
             at = PutBytes(at, "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[");
             inLine_ = true;
         } else {
@@ -85,7 +50,7 @@ private:
             PutDelimitedLine(out_, cells, tsv_);
             return;
         }
-        std::string text = features_++ == 0 ? "\n" : ",\n";
+        std::string text(NextFeature());
         text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":";
         char position[40];
         text.append(position, PutPosition(position, stop.first.record));
@@ -105,14 +70,6 @@ private:
         return at;
     }
 
-    OutputBuffer& out_;
-    const bool geoJson_;
-    const bool tsv_;
-    const bool header_;
-    const bool bom_;
-    const UtcOffset offset_;
-    Journeys journeys_;
-    std::uint64_t features_ = 0;
     bool inLine_ = false;   // a trip's coordinates are open
 };
 
