@@ -110,7 +110,8 @@ TEST(DelimitedRows, RowNumbersFollowEveryRunAsNumbered) {
             const char separator = format == Format::kCsv ? ',' : '\t';
             std::string expected;
             for (const RecordRun& run : runs) {
-                for (std::int64_t row = run.firstRow; row < run.firstRow + std::ssize(run.records); ++row) {
+                const std::int64_t end = run.firstRow + static_cast<std::int64_t>(run.records.size());
+                for (std::int64_t row = run.firstRow; row < end; ++row) {
                     expected += std::to_string(row) + separator + id + separator + Cells(separator) +
                                 (format == Format::kCsv ? "\r\n" : "\n");
                 }

@@ -997,6 +997,8 @@ def group_journey_geojson(program, work, check, _):
                 features[0]["geometry"]["coordinates"][-1:], [[114, 22.5], [114, 22.502], [114, 22.56]])
 
     path = write(work, "trips.geojson", out)
+    if not gdal_here("--trips and --fuel as GeoJSON"):
+        return
     read = gdal_features(check, "the trips", path)
     check.equal("GDAL reads the trips", [(f["geometry"]["type"], f["properties"]["kind"], f["properties"]["gpsKm"],
                                           f["properties"]["start"]) for f in read],
@@ -1021,6 +1023,16 @@ def group_journey_geojson(program, work, check, _):
 def run_tool(command):
     done = subprocess.run(command, capture_output=True, timeout=300)
     return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+
+
+def gdal_here(what):
+    """Whether GDAL is on this machine. The guest that runs the 32-bit build has
+    none: there `what` is read by GDAL only in the 64-bit build's run (the
+    readers group hands its files over instead), and the log says so."""
+    if shutil.which("ogr2ogr"):
+        return True
+    print(f"NOTE: no ogr2ogr here: GDAL's reading of {what} is left to the 64-bit build's run")
+    return False
 
 
 def gdal_features(check, what, path, skip=None, layer=None):
@@ -1310,13 +1322,14 @@ def group_html(program, work, check, _):
                     [f["properties"]["kind"] for f in report_data(ruled)[0]["features"]], ["trip"])
 
     # GDAL reads the data as it stands in the page.
-    extracted = os.path.join(work, "report-data.geojson")
-    with open(extracted, "w", encoding="utf-8") as f:
-        f.write(raw_script(html, "gorvane-data"))
-    features = gdal_features(check, "the report's data", extracted)
-    check.equal("GDAL: every item, with its kind and start", [(f["properties"]["kind"], f["properties"]["start"])
-                                                             for f in features],
-                [(f["properties"]["kind"], f["properties"]["start"]) for f in data["features"]])
+    if gdal_here("the report's data"):
+        extracted = os.path.join(work, "report-data.geojson")
+        with open(extracted, "w", encoding="utf-8") as f:
+            f.write(raw_script(html, "gorvane-data"))
+        features = gdal_features(check, "the report's data", extracted)
+        check.equal("GDAL: every item, with its kind and start", [(f["properties"]["kind"], f["properties"]["start"])
+                                                                 for f in features],
+                    [(f["properties"]["kind"], f["properties"]["start"]) for f in data["features"]])
 
     # Names: nothing in them becomes markup.
     names = ["a&b'c-20191225.dat"]
