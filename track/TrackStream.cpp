@@ -1,21 +1,17 @@
 #include "track/TrackStream.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace track {
 
 TrackStream::TrackStream(ByteSource* source, std::size_t blockRecords, Trailing trailing)
     : source_(source), blockRecords_(std::max<std::size_t>(blockRecords, 1)) {
     const auto size = source_ ? source_->Size() : std::nullopt;
-    // The same order of checks as a whole load: unreadable, then too large,
-    // then empty (a read failure), then not whole records.
+    // The same order of checks as a whole load: unreadable, then empty (a
+    // read failure), then not whole records. The stream holds a block at a
+    // time, so no size is too large for it.
     if (!size) {
         refusal_ = kReadFailureMessage;
-        return;
-    }
-    if (*size > std::numeric_limits<std::uint32_t>::max()) {
-        refusal_ = kSizeMessage;
         return;
     }
     if (*size == 0) {

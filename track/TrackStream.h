@@ -3,8 +3,10 @@
 // way to go through a file of any size without holding it whole.
 //
 // The stream decides at once, before any record is handed out, what a load of
-// the same file would decide: the same refusals, with the same messages. An
-// accepted file then gives its records in file order. A read that fails later
+// the same file would decide: the same refusals, with the same messages, but
+// for one: a load refuses a file of 4 GiB or more, which it cannot hold whole,
+// while the stream takes any size. An accepted file then gives its records in
+// file order. A read that fails later
 // (the file shrank, or the device failed) ends the stream early; Failed() then
 // tells, and the records handed out before stay valid output.
 //

@@ -99,21 +99,73 @@ TEST(TrackStream, DecidesEveryFileAsTheLoaderDoes) {
     }
 }
 
-// A size past 32 bits is refused whole with the size message, nothing read.
-TEST(TrackStream, RefusesFilesOf4GiBAndMore) {
+// The stream holds a block at a time: a file of 4 GiB or more is read like
+// any other (the loader, which holds a file whole, refuses it). The sizes
+// are sparse files; only their ends are read here, from the record count on.
+TEST(TrackStream, TakesFilesOf4GiBAndMore) {
     TempDir dir;
-    for (const std::uint64_t size : {0x100000000ull, 0x100000000ull + 72}) {
-        SCOPED_TRACE(size);
-        const auto path = dir.Write("big-1.dat", test::Bytes(Distinct(1)));
+    const struct {
+        std::uint64_t size;
+        const Char* refusal;
+    } cases[] = {
+        {0x100000000ull, kSizeMessage},                      // 4 GiB: not whole records
+        {0x100000000ull + 32, nullptr},                     // the first multiple of 72 past 4 GiB
+        {std::uint64_t{60'000'000} * kRecordSize, nullptr},  // 4.32 GB
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const auto path = dir.Write("big-1.dat", {});
         std::error_code error;
-        std::filesystem::resize_file(path, size, error);
-        if (error) GTEST_SKIP() << "no sparse file of " << size << " bytes here: " << error.message();
+        std::filesystem::resize_file(path, c.size, error);
+        if (error) GTEST_SKIP() << "no sparse file of " << c.size << " bytes here: " << error.message();
         const auto source = OpenForReading(PathText(path));
         TrackStream stream(source.get());
-        EXPECT_EQ(Said(stream.Refusal()), Said(kSizeMessage));
-        EXPECT_TRUE(stream.Next().empty());
+        EXPECT_EQ(Said(stream.Refusal()), Said(c.refusal));
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(stream.RecordCount(), c.size / kRecordSize);
+            EXPECT_EQ(stream.Next().size(), TrackStream::kBlockRecords);
+        } else {
+            EXPECT_TRUE(stream.Next().empty());
+        }
+        EXPECT_EQ(LoadersRefusal(PathText(path)), Said(c.refusal == nullptr ? kSizeMessage : c.refusal));
         std::filesystem::remove(path);
     }
+}
+
+// Zeros up to 4 GiB and a record past, with a mark in its mileage.
+class PastFourGiB final : public ByteSource {
+public:
+    static constexpr std::uint64_t kSize = (0x100000000ull / kRecordSize + 1) * kRecordSize;
+    static constexpr std::uint8_t kMark = 0x2A;
+
+    std::optional<std::uint64_t> Size() override { return kSize; }
+    std::uint32_t Read(std::uint8_t* into, std::uint32_t count) override {
+        const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, kSize - offset_));
+        std::fill_n(into, n, std::uint8_t{0});
+        const std::uint64_t mark = kSize - kRecordSize + 8;
+        if (mark >= offset_ && mark < offset_ + n) into[mark - offset_] = kMark;
+        offset_ += n;
+        return n;
+    }
+
+private:
+    std::uint64_t offset_ = 0;
+};
+
+// Past 4 GiB nothing wraps: every record comes, the last one last.
+TEST(TrackStream, ReadsPast4GiB) {
+    PastFourGiB huge;
+    TrackStream stream(&huge);
+    ASSERT_EQ(stream.Refusal(), nullptr);
+    std::uint64_t seen = 0;
+    TrackRecord last;
+    for (auto block = stream.Next(); !block.empty(); block = stream.Next()) {
+        seen += block.size();
+        last = block.back();
+    }
+    EXPECT_EQ(seen, PastFourGiB::kSize / kRecordSize);
+    EXPECT_EQ(last.bytes[8], PastFourGiB::kMark);
+    EXPECT_FALSE(stream.Failed());
 }
 
 // Blocks of any number of records, and reads that stop anywhere inside a
