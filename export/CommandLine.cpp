@@ -1,9 +1,11 @@
 // The command line of gorvane-export: its options, what they combine with,
 // and the help text.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,26 +113,34 @@ bool IsTileTemplate(TextView url) {
 }
 
 // A plain decimal number above 0: digits with at most one point, as
-// "200", "2.5" or ".5". Nothing for any other text.
+// "200", "2.5" or ".5", of any length. Nothing for any other text. A number
+// beyond what a double holds is the largest double, one too close to 0 the
+// smallest above it.
 std::optional<double> PositiveDecimal(TextView text) {
     const std::string utf8 = ToUtf8(text);
     std::size_t digits = 0;
     std::size_t points = 0;
+    bool nonZero = false;
     for (const char c : utf8) {
         if (c >= '0' && c <= '9') {
             ++digits;
+            nonZero = nonZero || c != '0';
         } else if (c == '.') {
             ++points;
         } else {
             return std::nullopt;
         }
     }
-    if (digits == 0 || points > 1 || utf8.size() > 32) {
+    if (digits == 0 || points > 1 || !nonZero) {
         return std::nullopt;
     }
     double value = 0;
     const auto [end, error] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), value,
                                               std::chars_format::fixed);
+    if (error == std::errc::result_out_of_range) {
+        const bool large = utf8.find_first_not_of('0') < utf8.find('.');
+        return large ? std::numeric_limits<double>::max() : std::numeric_limits<double>::denorm_min();
+    }
     if (error != std::errc() || end != utf8.data() + utf8.size() || !(value > 0)) {
         return std::nullopt;
     }
@@ -231,13 +241,16 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
                 }
                 options.journey.stopRadiusMetres = *number;
             } else if (option == TRACK_TEXT("--stop-minutes")) {
-                const long long seconds = number && *number <= 1e9 ? std::llround(*number * 60) : 0;
+                // A billion minutes is longer than any track's clock runs:
+                // a longer time works the same.
+                const long long seconds = number ? std::llround(std::min(*number, 1e9) * 60) : 0;
                 if (seconds < 1) {
                     return invalid(TRACK_TEXT("minutes, a number above 0: at least a second"));
                 }
                 options.journey.stopSeconds = seconds;
             } else {
-                const long long hundredths = number && *number <= 1e7 ? std::llround(*number * 100) : 0;
+                // Ten million is far past the largest fuel a record holds.
+                const long long hundredths = number ? std::llround(std::min(*number, 1e7) * 100) : 0;
                 if (hundredths < 1) {
                     return invalid(TRACK_TEXT("the table's fuel units, a number above 0: at least 0.01"));
                 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export/Escape.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -78,7 +80,7 @@ track::Text SystemErrorText(unsigned long code) {
 #else
 
 void AppendUtf8(std::string& into, track::TextView text) {
-    into.append(text);
+    AppendValidUtf8(into, text);
 }
 
 void WriteErrorLine(track::TextView line) {

@@ -11,9 +11,10 @@
 
 namespace exporter {
 
-// The text as UTF-8. On Windows the UTF-16 text is converted (an unpaired
-// surrogate becomes U+FFFD); elsewhere the text already is UTF-8 and is
-// returned unchanged, byte for byte.
+// The text as UTF-8, always valid. On Windows the UTF-16 text is converted
+// (an unpaired surrogate becomes U+FFFD); elsewhere the text is taken as
+// UTF-8 and every byte sequence that is not becomes U+FFFD (a file name on
+// Linux may hold any bytes).
 std::string ToUtf8(track::TextView text);
 
 // Appends `text` as UTF-8 to `into`.

@@ -52,6 +52,25 @@ Decoded DecodeUtf8(std::string_view bytes) noexcept {
 
 }  // namespace
 
+void AppendValidUtf8(std::string& into, std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // Runs of ASCII as they are, the rest a sequence at a time.
+        std::size_t ascii = i;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+        into.append(bytes.substr(i, ascii - i));
+        i = ascii;
+        if (i == bytes.size()) break;
+        const Decoded next = DecodeUtf8(bytes.substr(i));
+        if (next.valid) {
+            into.append(bytes.substr(i, next.length));
+        } else {
+            into += kReplacement;
+        }
+        i += next.length;
+    }
+}
+
 void AppendCsvCell(std::string& into, std::string_view utf8) {
     if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
         into += utf8;

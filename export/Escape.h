@@ -6,6 +6,11 @@
 
 namespace exporter {
 
+// The bytes as they are, but every sequence that is not UTF-8 (a byte that
+// cannot begin one, a sequence cut short, overlong, a surrogate, or past
+// U+10FFFF) as U+FFFD: the result is always UTF-8.
+void AppendValidUtf8(std::string& into, std::string_view bytes);
+
 // One CSV cell (RFC 4180): quoted, with its quotes doubled, when it holds a
 // comma, a quote, CR or LF; as it stands otherwise.
 void AppendCsvCell(std::string& into, std::string_view utf8);

@@ -12,6 +12,7 @@
 
 #include "export/Console.h"
 #include "export/Output.h"
+#include "track/FileIdentity.h"
 #include "track/TrackFolder.h"
 #include "track/TrackLoader.h"
 #include "track/TrackStream.h"
@@ -179,11 +180,20 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
 
     const bool toFile = options.output && *options.output != TRACK_TEXT("-");
     const Text outputName = toFile ? *options.output : Text(TRACK_TEXT("standard output"));
+    // A track file is never written over, however the output names it.
+    if (toFile) {
+        if (const auto input = track::InputOverwrittenBy(outputName, options.paths)) {
+            WriteErrorLine(Joined({kProgram, TRACK_TEXT(": cannot write "), outputName,
+                                   TRACK_TEXT(": it is the same file as the input "), *input}));
+            return kExitUsage;
+        }
+    }
     OutputFile file;
     if (toFile && !file.Create(*options.output)) {
-        WriteErrorLine(
-            Joined({kProgram, TRACK_TEXT(": cannot create "), outputName, TRACK_TEXT(": "),
-                    SystemErrorText(file.ErrorCode())}));
+        WriteErrorLine(Joined({kProgram, TRACK_TEXT(": cannot create "), outputName, TRACK_TEXT(": "),
+                               file.TemporaryFailed() ? TRACK_TEXT("a temporary file beside it cannot be created: ")
+                                                      : TRACK_TEXT(""),
+                               SystemErrorText(file.ErrorCode())}));
         return kExitFailure;
     }
     OutputBuffer out(toFile ? file.Stream() : stdout);

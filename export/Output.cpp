@@ -1,6 +1,7 @@
 #include "export/Output.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,113 @@
 namespace exporter {
 
 namespace {
+
+// The temporary file goes when the export is interrupted: Ctrl+C, Ctrl+Break
+// or the console closed on Windows; SIGINT, SIGTERM or SIGHUP elsewhere (a
+// signal that was ignored when the program started stays ignored). The
+// interrupt then ends the program as it would have without it. Its name is
+// kept where a signal handler may read it, in storage that lives as long as
+// the process; it is named there only while the file exists. Between the
+// file's creation and its name being kept, and while it is renamed or
+// removed, an interrupt waits.
+#ifdef _WIN32
+wchar_t g_interruptPath[32768];  // the longest path Windows has
+#else
+char g_interruptPath[PATH_MAX];
+#endif
+std::atomic<bool> g_interruptArmed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+#ifdef _WIN32
+
+SRWLOCK g_interruptLock = SRWLOCK_INIT;
+
+// Runs on a thread of its own. The file may be open for writing: it goes when
+// the process ends and its handle closes.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        AcquireSRWLockExclusive(&g_interruptLock);
+        if (g_interruptArmed.exchange(false)) {
+            DeleteFileW(g_interruptPath);
+        }
+        ReleaseSRWLockExclusive(&g_interruptLock);
+    }
+    return FALSE;  // then the default: the program ends with STATUS_CONTROL_C_EXIT
+}
+
+// Holds interrupts back while the kept name and the file change together.
+class InterruptsHeld {
+public:
+    InterruptsHeld() { AcquireSRWLockExclusive(&g_interruptLock); }
+    ~InterruptsHeld() { ReleaseSRWLockExclusive(&g_interruptLock); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
+void RemoveOnInterrupt() {
+    static const bool installed = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
+    (void)installed;
+}
+
+#else
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Only what is safe in a signal handler: unlink, then the signal again with
+// its default action, which ends the program as the signal would have (the
+// shell's 128 + its number).
+extern "C" void OnInterrupt(int number) {
+    if (g_interruptArmed.exchange(false)) {
+        ::unlink(g_interruptPath);
+    }
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
+
+class InterruptsHeld {
+public:
+    InterruptsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int number : kInterrupts) sigaddset(&held, number);
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+void RemoveOnInterrupt() {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        for (const int number : kInterrupts) sigaddset(&action.sa_mask, number);
+        for (const int number : kInterrupts) {
+            struct sigaction before {};
+            if (sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+                sigaction(number, &action, nullptr);
+            }
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+#endif
+
+// Keeps the name for the handlers; an over-long one cannot be kept, and such
+// a file is then left behind by an interrupt as before.
+void ArmInterrupt(const track::Text& path) noexcept {
+    if (path.size() < std::size(g_interruptPath)) {
+        std::copy(path.begin(), path.end(), g_interruptPath);
+        g_interruptPath[path.size()] = 0;
+        g_interruptArmed = true;
+    }
+}
 
 unsigned long LastErrorCode() noexcept {
 #ifdef _WIN32
@@ -155,11 +265,13 @@ void OutputFile::Discard() noexcept {
         stream_ = nullptr;
     }
     if (!temporary_.empty()) {
+        const InterruptsHeld held;
 #ifdef _WIN32
         DeleteFileW(temporary_.c_str());
 #else
         ::unlink(temporary_.c_str());
 #endif
+        g_interruptArmed = false;
         temporary_.clear();
     }
 }
@@ -182,22 +294,29 @@ bool OutputFile::Create(const track::Text& path) {
         handle = INVALID_HANDLE_VALUE;
     }
     if (handle == INVALID_HANDLE_VALUE) {
+        RemoveOnInterrupt();
         const std::wstring stem = path + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-";
-        for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-            temporary_ = stem + std::to_wstring(attempt);
-            handle = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+        DWORD error = ERROR_FILE_EXISTS;
+        {
+            const InterruptsHeld held;
+            for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE &&
+                                  (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+                 ++attempt) {
+                temporary_ = stem + std::to_wstring(attempt);
+                // Shared for deleting only: so that an interrupt can remove it.
+                handle = CreateFileW(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+                error = GetLastError();
+            }
             if (handle == INVALID_HANDLE_VALUE) {
-                const DWORD error = GetLastError();
                 temporary_.clear();
-                if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-                    SetLastError(error);
-                    return Fail();
-                }
+            } else {
+                ArmInterrupt(temporary_);
             }
         }
         if (handle == INVALID_HANDLE_VALUE) {
-            SetLastError(ERROR_FILE_EXISTS);
+            temporaryFailed_ = attributes != INVALID_FILE_ATTRIBUTES;
+            SetLastError(error);
             return Fail();
         }
     }
@@ -245,7 +364,8 @@ bool OutputFile::Create(const track::Text& path) {
         path_ = target.get();
     }
     mode_t mode = 0;
-    if (::stat(path_.c_str(), &status) == 0) {
+    const bool exists = ::stat(path_.c_str(), &status) == 0;
+    if (exists) {
         if (S_ISDIR(status.st_mode)) {
             errno = EISDIR;
             return Fail();
@@ -262,12 +382,24 @@ bool OutputFile::Create(const track::Text& path) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    temporary_ = path_ + ".tmp-XXXXXX";
-    const int descriptor = ::mkstemp(temporary_.data());
-    if (descriptor == -1) {
+    RemoveOnInterrupt();
+    int descriptor = -1;
+    {
+        const InterruptsHeld held;
+        temporary_ = path_ + ".tmp-XXXXXX";
+        descriptor = ::mkstemp(temporary_.data());
         const int error = errno;
-        temporary_.clear();
+        if (descriptor == -1) {
+            temporary_.clear();
+        } else {
+            ArmInterrupt(temporary_);
+        }
         errno = error;
+    }
+    if (descriptor == -1) {
+        // The file is there but nothing can be made beside it (a file of the
+        // system's such as /proc/version, a folder that takes no new files).
+        temporaryFailed_ = exists;
         return Fail();
     }
     if (::fchmod(descriptor, mode) != 0 || (stream_ = ::fdopen(descriptor, "wb")) == nullptr) {
@@ -311,10 +443,18 @@ bool OutputFile::Commit() {
         return Fail();
     }
     if (!temporary_.empty()) {
-        if (!Replace(temporary_, path_)) {
+        bool replaced = false;
+        {
+            const InterruptsHeld held;
+            replaced = Replace(temporary_, path_);
+            if (replaced) {
+                g_interruptArmed = false;
+                temporary_.clear();
+            }
+        }
+        if (!replaced) {
             return Fail();
         }
-        temporary_.clear();
     }
     return true;
 }

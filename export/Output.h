@@ -93,6 +93,9 @@ public:
     bool Commit();
 
     unsigned long ErrorCode() const noexcept { return errorCode_; }
+    // Whether Create failed because no temporary file could be made beside
+    // a file that is there: ErrorCode() is then that failure, not the file's.
+    bool TemporaryFailed() const noexcept { return temporaryFailed_; }
 
 private:
     bool Fail();
@@ -107,6 +110,7 @@ private:
     track::Text temporary_;
     std::FILE* stream_ = nullptr;
     unsigned long errorCode_ = 0;
+    bool temporaryFailed_ = false;
 };
 
 // The UTF-8 byte-order mark that --bom puts first.

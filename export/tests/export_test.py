@@ -20,6 +20,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 from datetime import datetime, timedelta
 
@@ -359,6 +360,14 @@ def group_output(program, work, check, _):
         check.equal("failed write creates no file", (code, sorted(os.listdir(work))),
                     (1, ["12345-20191201.dat", "out.csv"]))
 
+        # A file that exists but cannot be replaced: the message says what failed.
+        if os.path.exists("/proc/version"):
+            code, out, err = program.run("-o", "/proc/version", track)
+            check.equal("-o /proc/version", (code, out), (1, b""))
+            check.true("-o /proc/version says why",
+                       err.startswith("gorvane-export: cannot create /proc/version: "
+                                      "a temporary file beside it cannot be created: "), err)
+
         # A device is written as it is, never replaced by a plain file.
         code, out, err = program.run("-o", "/dev/stdout", track)
         check.equal("-o /dev/stdout", (code, out == expected, err), (0, True, ""))
@@ -418,6 +427,203 @@ def group_unicode(program, work, check, _):
     target = os.path.join(folder, "导出.csv")
     code, _, err = program.run("-o", program.path(target), given)
     check.equal("-o with a Chinese name", (code, err, os.path.isfile(target)), (0, "", True))
+
+
+# --- What an export must never do -----------------------------------------
+
+def files_in(folder):
+    """Every file below the folder with its bytes; links as links."""
+    found = {}
+    for root, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(root, name)
+            if os.path.islink(path):
+                found[os.path.relpath(path, folder)] = "-> " + os.readlink(path)
+            elif os.path.isfile(path):
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+def group_overwrite(program, work, check, _):
+    """An output onto an input is refused before anything is written, however it is named."""
+    tracks = os.path.join(work, "f")
+    os.mkdir(tracks)
+    os.mkdir(os.path.join(work, "sub"))
+    track = write(work, "t-20191225.dat", WORKED * 3)
+    other = write(work, "u-20191225.dat", ZERO)
+    in_folder = write(tracks, "12345-20191225.dat", ONES)
+    write(tracks, "notes.txt", b"not a track file\n")
+    os.link(track, os.path.join(work, "hard-20191225.dat"))
+    p = program.path
+    given_folder = p(tracks)
+    cases = [  # what, output, the inputs, the input named in the message
+        ("the file itself", p(track), [p(track)], p(track)),
+        ("the file itself, html", p(track), ["-f", "html", p(track)], p(track)),
+        ("the second input, summary", p(track), ["--summary", p(other), p(track)], p(track)),
+        ("the second input, trips as geojson", p(track), ["--trips", "-f", "geojson", p(other), p(track)], p(track)),
+        ("a file of a folder", p(in_folder), [given_folder], program.join(given_folder, "12345-20191225.dat")),
+        ("a file of a folder, --output=", p(in_folder), [p(other), given_folder],
+         program.join(given_folder, "12345-20191225.dat")),
+        ("through ..", p(os.path.join(work, "sub")) + ("\\..\\" if program.windows else "/../") + "t-20191225.dat",
+         [p(track)], p(track)),
+        ("a hard link", p(os.path.join(work, "hard-20191225.dat")), [p(track)], p(track)),
+    ]
+    if program.windows:
+        cases.append(("another case", p(os.path.join(work, "T-20191225.DAT")), [p(track)], p(track)))
+    else:
+        os.symlink("t-20191225.dat", os.path.join(work, "link.dat"))
+        os.symlink("f", os.path.join(work, "g"))
+        cases += [
+            ("a link to the input", os.path.join(work, "link.dat"), [track], track),
+            ("the input through a link", track, [os.path.join(work, "link.dat")], os.path.join(work, "link.dat")),
+            ("a folder through a link", in_folder, [os.path.join(work, "g")], os.path.join(work, "g", "12345-20191225.dat")),
+        ]
+    before = files_in(work)
+    for what, output, arguments, named in cases:
+        option = ["--output=" + output] if "--output=" in what else ["-o", output]
+        code, out, err = program.run(*option, *arguments)
+        check.equal(f"{what}: refused as a usage error", (code, out), (2, b""))
+        check.equal(f"{what}: names the input", err,
+                    f"gorvane-export: cannot write {output}: it is the same file as the input {named}\n")
+        check.equal(f"{what}: every file as it was, nothing left beside", files_in(work), before)
+
+    # Beside them, the same folder takes outputs, and a copy is no input.
+    target = os.path.join(tracks, "out.csv")
+    code, _, err = program.run("-o", p(target), given_folder)
+    check.equal("an output in the input folder", (code, err, os.path.isfile(target)), (0, "", True))
+    shutil.copy(track, os.path.join(work, "copy.dat"))
+    code, _, err = program.run("-o", p(os.path.join(work, "copy.dat")), p(track))
+    check.equal("onto a copy of the input", (code, err), (0, ""))
+
+
+# Sixty million records: 4.32 GB, past what 32 bits count.
+LARGE_RECORDS = 60_000_000
+
+
+def sparse_track(check, folder, name, last):
+    """A sparse track file of LARGE_RECORDS records, zeros but for the last; None where none can be made."""
+    path = os.path.join(folder, name)
+    try:
+        with open(path, "wb") as f:
+            f.truncate(LARGE_RECORDS * 72)
+            f.seek((LARGE_RECORDS - 1) * 72)
+            f.write(last)
+    except OSError as error:
+        print(f"SKIP: no sparse file of {LARGE_RECORDS * 72} bytes here: {error}")
+        return None
+    if os.stat(path).st_blocks * 512 > 64 << 20:
+        print("SKIP: the file system keeps no sparse files")
+        os.remove(path)
+        return None
+    return path
+
+
+def group_large(program, work, check, _):
+    """A file of 4 GiB and more exports whole: the exporter reads it a block at a time."""
+    last = record(packed_time(2019, 12, 25, 8, 0, 0), 0, 123_456_789, 114_057_865, 22_543_123)
+    path = sparse_track(check, work, "big-20191225.dat", last)
+    if path is None:
+        return SKIPPED
+    # GPX keeps the one place among the zeros: small output, the whole file read.
+    code, out, err = program.run("-f", "gpx", program.path(path))
+    check.equal("exit status", code, 0)
+    check.equal("the last record is its one point", read_tracks(check, out.decode()),
+                [("big", [("22.543123", "114.057865", "2019-12-25T08:00:00")])])
+    check.true("every other record counted as left out",
+               err.startswith(f"{program.path(path)}: {LARGE_RECORDS - 1} records left out"), err)
+    os.remove(path)
+    return 0
+
+
+def group_signals(program, work, check, _):
+    """Ctrl+C (SIGINT) or SIGTERM during -o: the temporary file goes, the old
+    target stays, and the program ends as one the signal ended."""
+    path = sparse_track(check, work, "big-20191225.dat", ZERO)
+    if path is None:
+        return SKIPPED
+    target = os.path.join(work, "out.csv")
+    cases = [  # the signal, the options; each export takes seconds, the signal comes at once
+        (signal.SIGINT, []),
+        (signal.SIGTERM, []),
+        (signal.SIGINT, ["--summary"]),
+        (signal.SIGTERM, ["-f", "html"]),
+    ]
+    for number, options in cases:
+        what = f"{signal.Signals(number).name} {options}"
+        with open(target, "wb") as f:
+            f.write(b"the old content\n")
+        with tempfile.TemporaryFile() as err:
+            child = subprocess.Popen([program.exe, "-o", target, *options, path], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=err)
+            deadline = time.monotonic() + 60
+            while child.poll() is None and time.monotonic() < deadline and \
+                    not any(".tmp-" in name for name in os.listdir(work)):
+                time.sleep(0.002)
+            check.true(f"{what}: the temporary file is there while it runs", child.poll() is None)
+            child.send_signal(number)
+            try:
+                code = child.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                code = child.wait()
+            err.seek(0)
+            message = err.read().decode("utf-8", "replace")
+        check.equal(f"{what}: ended by the signal (the shell's {128 + number})", (code, message), (-number, ""))
+        check.equal(f"{what}: no temporary file left", sorted(os.listdir(work)), ["big-20191225.dat", "out.csv"])
+        with open(target, "rb") as f:
+            check.equal(f"{what}: the old target as it was", f.read(), b"the old content\n")
+
+    # A signal the caller set to be ignored stays ignored: the export ends as usual.
+    small = write(work, "12345-20191225.dat", WORKED * 100_000)
+    ignore = lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)  # noqa: E731
+    child = subprocess.Popen([program.exe, "-o", target, small], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             preexec_fn=ignore)
+    child.send_signal(signal.SIGINT)
+    _, message = child.communicate(timeout=60)
+    check.equal("an ignored SIGINT: the export completes", (child.returncode, message), (0, b""))
+    with open(target, "rb") as f:
+        check.true("an ignored SIGINT: the new target", f.read(3) == b"row")
+    os.remove(path)
+    return 0
+
+
+def group_names(program, work, check, _):
+    """A file name that is not UTF-8: every output is UTF-8, with U+FFFD in its place."""
+    folder = os.path.join(work, "trk")
+    os.mkdir(folder)
+    cases = [  # the name's bytes, the device id as written
+        (b"\xff\xfe-2019.dat", "\ufffd\ufffd"),
+        (b"\xe8\xbd-2019.dat", "\ufffd"),           # a character cut short
+        (b"\xc0\xaf\xe8\xbd\xa6-2019.dat", "\ufffd\ufffd车"),  # overlong, then whole
+    ]
+    for raw, device in cases:
+        name = os.fsdecode(raw)
+        path = write(folder, name, WORKED)
+        shown = path.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+        runs = {
+            "csv": ["--no-header"], "tsv": ["-f", "tsv", "--no-header"], "summary": ["--summary", "--no-header"],
+            "gpx": ["-f", "gpx"], "kml": ["-f", "kml"], "geojson": ["-f", "geojson"], "html": ["-f", "html"],
+            "trips geojson": ["--trips", "-f", "geojson"],
+        }
+        for what, options in runs.items():
+            code, out, _ = program.run(*options, path)
+            try:
+                text = out.decode("utf-8")
+            except UnicodeDecodeError as error:
+                check.true(f"{raw!r} {what}: the output is UTF-8", False, str(error))
+                continue
+            check.equal(f"{raw!r} {what}: exit status", code, 0)
+            if what in ("csv", "tsv"):
+                separator = "," if what == "csv" else "\t"
+                check.equal(f"{raw!r} {what}: the device id", text.split(separator)[1], device)
+            elif what == "summary":
+                check.equal(f"{raw!r} {what}: path and device id", text.split(",")[:2], [shown, device])
+            elif what == "geojson":
+                properties = json.loads(text)["features"][0]["properties"]
+                check.equal(f"{raw!r} {what}: path and device id", (properties["path"], properties["devIDNO"]),
+                            (shown, device))
+        os.remove(path)
 
 
 # --- Times, summaries, salvage, KML and GeoJSON ----------------------------
@@ -887,6 +1093,11 @@ def group_trips(program, work, check, _):
         (["--stop-radius=300"], [["trip", "2019-12-25 08:00:00", "2019-12-25 08:04:50"],
                                  ["stop", "2019-12-25 08:04:50", "2019-12-25 08:20:00"],
                                  ["trip", "2019-12-25 08:20:00", "2019-12-25 08:25:00"]]),
+        # Values of any length: the same numbers written longer.
+        (["--stop-minutes=000000000000000000000000000000000020"], [["trip", "2019-12-25 08:00:00", "2019-12-25 08:25:00"]]),
+        (["--stop-radius", "300." + "0" * 40], [["trip", "2019-12-25 08:00:00", "2019-12-25 08:04:50"],
+                                              ["stop", "2019-12-25 08:04:50", "2019-12-25 08:20:00"],
+                                              ["trip", "2019-12-25 08:20:00", "2019-12-25 08:25:00"]]),
     ]
     for options, expected in cases:
         code, out, err = program.run("--trips", "--no-header", *options, fill)
@@ -904,6 +1115,8 @@ def group_fuel(program, work, check, _):
     check.equal("a change of 33.00 counts, 10.00 does not", [r[2] for r in rows_of(out)[:-1]], ["fill"])
     code, out, err = program.run("--fuel", "--no-header", "--fuel-change=33.01", given)
     check.equal("nor 33.00 with 33.01", out, b"")
+    code, out, err = program.run("--fuel", "--no-header", "--fuel-change=0033.00999999999999999999999999999999", given)
+    check.equal("nor with 33.00999... written long", (code, err, out), (0, "", b""))
 
     # Sloshing while driving: 30.00 drops to 20.00 for three records and back.
     van = Drive(9, 0, 10_000_000, 3000)
@@ -958,7 +1171,10 @@ def group_journey_usage(program, work, check, _):
                     (2, b"", "gorvane-export: " + message))
     for arguments in (["--trips", "--no-header", "--bom", "--salvage"], ["--fuel", "-f", "tsv", "--fuel-change=2.5"],
                       ["--trips", "-f", "geojson", "--utc-offset=+08", "--stop-radius=50.5"],
-                      ["--summary", "--stop-minutes=10"], ["--fuel", "-f", "geojson"]):
+                      ["--summary", "--stop-minutes=10"], ["--fuel", "-f", "geojson"],
+                      # Decimals longer than a double holds, and beyond its range either way.
+                      ["--trips", "--stop-radius=" + "9" * 400], ["--trips", "--stop-radius=0." + "0" * 400 + "1"],
+                      ["--summary", "--stop-minutes=" + "1" * 40 + ".5"], ["--fuel", "--fuel-change=." + "9" * 40]):
         code, _, err = program.run(*arguments, track)
         check.equal(f"{arguments} is taken", (code, err), (0, ""))
 
@@ -1578,6 +1794,10 @@ GROUPS = {
     "output": group_output,
     "usage": group_usage,
     "unicode": group_unicode,
+    "overwrite": group_overwrite,
+    "large": group_large,
+    "signals": group_signals,
+    "names": group_names,
     "timezone": group_timezone,
     "offset-usage": group_offset_usage,
     "summary": group_summary,
