@@ -258,6 +258,7 @@ private:
     };
 
     struct Device {
+        Device() {}  // declared, so that clang takes it before the writer is complete
         std::string id;
         std::string deviceJson;
         TrackSimplifier track;
