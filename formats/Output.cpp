@@ -42,16 +42,18 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 SRWLOCK g_interruptLock = SRWLOCK_INIT;
 
 // Runs on a thread of its own. The file may be open for writing: it goes when
-// the process ends and its handle closes.
+// the process ends and its handle closes. The program then ends as Windows
+// ends an interrupted console program, with STATUS_CONTROL_C_EXIT, before
+// the export can go on (the lock stays held).
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
-        AcquireSRWLockExclusive(&g_interruptLock);
-        if (g_interruptArmed.exchange(false)) {
-            DeleteFileW(g_interruptPath);
-        }
-        ReleaseSRWLockExclusive(&g_interruptLock);
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+        return FALSE;
     }
-    return FALSE;  // then the default: the program ends with STATUS_CONTROL_C_EXIT
+    AcquireSRWLockExclusive(&g_interruptLock);
+    if (g_interruptArmed.exchange(false)) {
+        DeleteFileW(g_interruptPath);
+    }
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 // Holds interrupts back while the kept name and the file change together.

@@ -538,7 +538,9 @@ def group_large(program, work, check, _):
 
 def group_signals(program, work, check, _):
     """Ctrl+C (SIGINT) or SIGTERM during -o: the temporary file goes, the old
-    target stays, and the program ends as one the signal ended."""
+    target stays, and the program ends as one the signal ended. Under Wine,
+    SIGINT is the console's Ctrl+C: the program ends with
+    STATUS_CONTROL_C_EXIT, of which the exit status keeps the low byte."""
     path = sparse_track(check, work, "big-20191225.dat", ZERO)
     if path is None:
         return SKIPPED
@@ -549,13 +551,16 @@ def group_signals(program, work, check, _):
         (signal.SIGINT, ["--summary"]),
         (signal.SIGTERM, ["-f", "html"]),
     ]
+    if program.windows:
+        cases = [case for case in cases if case[0] == signal.SIGINT]
     for number, options in cases:
         what = f"{signal.Signals(number).name} {options}"
         with open(target, "wb") as f:
             f.write(b"the old content\n")
         with tempfile.TemporaryFile() as err:
-            child = subprocess.Popen([program.exe, "-o", target, *options, path], stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=err)
+            command = ([program.runner] if program.windows else []) + [program.exe]
+            child = subprocess.Popen(command + ["-o", program.path(target), *options, program.path(path)],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
             deadline = time.monotonic() + 60
             while child.poll() is None and time.monotonic() < deadline and \
                     not any(".tmp-" in name for name in os.listdir(work)):
@@ -569,11 +574,17 @@ def group_signals(program, work, check, _):
                 code = child.wait()
             err.seek(0)
             message = err.read().decode("utf-8", "replace")
-        check.equal(f"{what}: ended by the signal (the shell's {128 + number})", (code, message), (-number, ""))
+        if program.windows:
+            message = "".join(line + "\n" for line in message.splitlines() if ":fixme:" not in line)
+        ended = 0xC000013A & 0xFF if program.windows else -number
+        check.equal(f"{what}: ended by the signal", (code, message), (ended, ""))
         check.equal(f"{what}: no temporary file left", sorted(os.listdir(work)), ["big-20191225.dat", "out.csv"])
         with open(target, "rb") as f:
             check.equal(f"{what}: the old target as it was", f.read(), b"the old content\n")
 
+    if program.windows:
+        os.remove(path)
+        return 0
     # A signal the caller set to be ignored stays ignored: the export ends as usual.
     small = write(work, "12345-20191225.dat", WORKED * 100_000)
     ignore = lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)  # noqa: E731
