@@ -738,7 +738,9 @@ TEST(Program, ChangedFilesAreNamedAndNothingIsWritten) {
 }
 
 // The default program for web pages in this prefix, for the length of a
-// test: a stand-in that writes down the path it was asked to open.
+// test: a stand-in that writes down the path it was asked to open. Wine 8
+// takes HKEY_CLASSES_ROOT from the machine's classes only (it does not merge
+// the user's), so the registration goes there; the prefix is the tests' own.
 class PageHandler {
 public:
     PageHandler(const fs::path& standIn, const fs::path& record) {
@@ -747,11 +749,11 @@ public:
         Set(L"Software\\Classes\\GorvaneE2E.page\\shell\\open\\command", command);
     }
     ~PageHandler() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\GorvaneE2E.page");
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\GorvaneE2E.page");
         if (previous_) {
             Set(L"Software\\Classes\\.html", *previous_);
         } else {
-            RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\.html");
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.html");
         }
     }
     PageHandler(const PageHandler&) = delete;
@@ -760,7 +762,7 @@ public:
 private:
     void Set(const wchar_t* key, const std::wstring& value) {
         HKEY handle = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
                   ERROR_SUCCESS);
         if (!saved_) {
             saved_ = true;

@@ -313,6 +313,15 @@ HWND Program::WaitForPopupMenu(std::chrono::milliseconds timeout) const {
 
 void Program::RightClickList() const {
     PointAtList();
+    // The click goes where the pointer is once the system has moved it:
+    // wait for that, or the click can land where the pointer was before.
+    RECT list{};
+    GetWindowRect(Item(1002), &list);
+    const POINT centre{(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+    WaitUntil([&] {
+        POINT at{};
+        return GetCursorPos(&at) && at.x == centre.x && at.y == centre.y;
+    }, 5s);
     INPUT clicks[2] = {};
     clicks[0].type = clicks[1].type = INPUT_MOUSE;
     clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
