@@ -9,6 +9,7 @@
 #include "AboutDlg.h"
 #include "DroppedFiles.h"
 #include "TableText.h"
+#include "track/FileIdentity.h"
 #include "track/TrackLoader.h"
 #include "track/TrackRow.h"
 #include "win/App.h"
@@ -279,7 +280,13 @@ bool CGorvaneDlg::WriteLoadedFiles(Output output, const std::wstring& file) {
             return false;
         }
     }
-    const WriteOutcome outcome = WriteOutput(output, LoadedPaths(), file);
+    const std::vector<std::wstring> paths = LoadedPaths();
+    if (const std::optional<std::wstring> input = track::InputOverwrittenBy(file, paths)) {
+        const win::WaitCursor::Pause pause(&wait);
+        ShowFileMessage(IDS_SAVE_OVER_TRACK, *input);
+        return false;
+    }
+    const WriteOutcome outcome = WriteOutput(output, paths, file);
     if (!outcome.written) {
         const win::WaitCursor::Pause pause(&wait);
         ShowFileMessage(IDS_WRITE_FAILED, file, outcome.error);

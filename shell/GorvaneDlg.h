@@ -63,9 +63,9 @@ private:
     // The loaded files' paths in load order, once for each time a file was loaded.
     std::vector<std::wstring> LoadedPaths() const;
     // Reads the loaded files again into `output` in `file`, with the wait
-    // cursor up. A file that is no longer as it was loaded stops it before
-    // anything is written; every failure is a message. Returns whether the
-    // file was written.
+    // cursor up. A file that is no longer as it was loaded, or a `file` that
+    // is one of them, stops it before anything is written; every failure is
+    // a message. Returns whether the file was written.
     bool WriteLoadedFiles(Output output, const std::wstring& file);
     // A message of the program's own, naming a file.
     void ShowFileMessage(UINT text, const std::wstring& path, DWORD error = 0);

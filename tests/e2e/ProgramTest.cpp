@@ -680,6 +680,30 @@ TEST(Program, SaveAsWritesWhatTheExportWritesInEveryType) {
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder.Path() / L"无扩展名.gpx"); }));
     program.Settle();
 
+    // Over one of the loaded track files (this one named like a CSV file, so
+    // that the dialog keeps the name as typed): refused, naming the file,
+    // which stays as it was. The dialog may first ask whether to replace it.
+    const auto c = folder.Write(L"11111-轨迹 & 表.csv", 2, 200);
+    program.Open({c});
+    ASSERT_EQ(program.List().Count(), 74);
+    const std::string before = FileBytes(c);
+    dialog = OpenSaveDialog(program);
+    ASSERT_NE(dialog, nullptr);
+    SaveIn(dialog, 0, c);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND window : program.OtherWindows()) {
+            if (window != dialog && ClassName(window) == L"#32770" && GetDlgItem(window, IDYES) != nullptr) {
+                PressButton(window, IDYES);  // "replace it?"
+                WaitUntil([&] { return !IsWindow(window); });
+            }
+        }
+        return program.FindMessageBox() != nullptr;
+    }));
+    const auto [caption, text] = TakeMessage(program);
+    EXPECT_NE(text.find(L"不能保存到已打开的轨迹文件"), std::wstring::npos) << fs::path(text);
+    EXPECT_NE(text.find(c.wstring()), std::wstring::npos) << fs::path(text);
+    EXPECT_EQ(FileBytes(c), before);
+
     // Cancelling writes nothing.
     dialog = OpenSaveDialog(program);
     ASSERT_NE(dialog, nullptr);
