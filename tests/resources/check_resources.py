@@ -680,7 +680,7 @@ MUTATIONS = [  # (what is damaged, how, text that the failure must contain)
      "string 101: text"),
     ("save-as item without its access key", damage(RT_MENU, IDR_RECORD_MENU, replaced(utf16("(&S)"), utf16("(S)"))),
      "IDR_RECORD_MENU (200): items"),
-    ("context menu greyed from the start", damage(RT_MENU, IDR_RECORD_MENU, replaced(struct.pack("<HH", 0, 0x8004), struct.pack("<HH", MF_GRAYED, 0x8004))),
+    ("context menu greyed from the start", damage(RT_MENU, IDR_RECORD_MENU, replaced(struct.pack("<HH", MF_END, 0x8004), struct.pack("<HH", MF_END | MF_GRAYED, 0x8004))),
      "IDR_RECORD_MENU (200): items"),
     ("main dialog in English", relabel(RT_DIALOG, IDD_MAIN_DIALOG, LANG_ENGLISH_US),
      "RT_DIALOG 102: language"),
