@@ -534,7 +534,16 @@ std::string ExportOf(std::vector<std::wstring> options, const std::vector<fs::pa
 // The open popup menu's item is chosen by its key; the menu closes.
 void ChooseFromMenu(const Program& program, UINT key) {
     HWND menu = program.WaitForPopupMenu();
-    ASSERT_NE(menu, nullptr) << "no context menu";
+    if (menu == nullptr) {
+        // What was in the way, for the failure's message.
+        POINT at{};
+        GetCursorPos(&at);
+        std::string seen = "pointer at " + std::to_string(at.x) + "," + std::to_string(at.y) + " over " +
+                           fs::path(ClassName(WindowFromPoint(at))).string() +
+                           (GetForegroundWindow() == program.Main() ? ", window in front" : ", window not in front");
+        for (HWND window : program.OtherWindows()) seen += "; open: " + fs::path(ClassName(window)).string();
+        FAIL() << "no context menu (" << seen << ")";
+    }
     TypeKey(key);
 }
 
