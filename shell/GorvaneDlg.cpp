@@ -289,7 +289,7 @@ bool CGorvaneDlg::WriteLoadedFiles(Output output, const std::wstring& file) {
     const WriteOutcome outcome = WriteOutput(output, paths, file);
     if (!outcome.written) {
         const win::WaitCursor::Pause pause(&wait);
-        ShowFileMessage(IDS_WRITE_FAILED, file, outcome.error);
+        ShowFileMessage(IDS_WRITE_FAILED, file, outcome.error, outcome.notes);
         return false;
     }
     return true;
@@ -345,11 +345,18 @@ void CGorvaneDlg::ShowOnMap() {
     }
 }
 
-void CGorvaneDlg::ShowFileMessage(UINT text, const std::wstring& path, DWORD error) {
+void CGorvaneDlg::ShowFileMessage(UINT text, const std::wstring& path, DWORD error,
+                                  const std::vector<std::wstring>& notes) {
     std::wstring message = win::LoadStringResource(text);
     message.append(L"\n").append(path);
     if (const std::wstring reason = error != 0 ? SystemErrorText(error) : std::wstring(); !reason.empty()) {
         message.append(L"\n\n").append(reason);
+    }
+    if (!notes.empty()) {
+        message.append(L"\n");
+    }
+    for (const std::wstring& note : notes) {
+        message.append(L"\n").append(note);
     }
     AppMessageBox(message.c_str());
 }

@@ -67,8 +67,10 @@ private:
     // is one of them, stops it before anything is written; every failure is
     // a message. Returns whether the file was written.
     bool WriteLoadedFiles(Output output, const std::wstring& file);
-    // A message of the program's own, naming a file.
-    void ShowFileMessage(UINT text, const std::wstring& path, DWORD error = 0);
+    // A message of the program's own, naming a file; then the system's words
+    // for `error`, and the writers' notes, if any.
+    void ShowFileMessage(UINT text, const std::wstring& path, DWORD error = 0,
+                         const std::vector<std::wstring>& notes = {});
 
     // A file whose rows the table shows, as it was when they were read: a
     // file that is no longer so (another size or last-write time, or gone)

@@ -28,11 +28,12 @@ inline constexpr OutputType kOutputTypes[] = {
 
 struct WriteOutcome {
     bool written = false;
-    DWORD error = 0;  // the system's error code when it is known, else 0
+    DWORD error = 0;                 // the system's error code when it is known, else 0
+    std::vector<std::wstring> notes; // what the writers said of a file that failed, its path first
 };
 
 // Writes `output` of the track files `paths`, in this order (a path given
 // twice counts twice), with gorvane-export's default options, into `file`.
-// The file is replaced only once the output is complete; on failure it is
-// left as it was.
+// The file is replaced only once the output is complete and every file was
+// read whole; otherwise it is left as it was.
 WriteOutcome WriteOutput(Output output, const std::vector<std::wstring>& paths, const std::wstring& file);
