@@ -535,6 +535,12 @@ std::string ExportOf(std::vector<std::wstring> options, const std::vector<fs::pa
 void ChooseFromMenu(const Program& program, UINT key) {
     HWND menu = program.WaitForPopupMenu();
     if (menu == nullptr) {
+        std::printf("RETRY\n");
+        program.RightClickList();
+        menu = program.WaitForPopupMenu();
+        std::printf("RETRY %s\n", menu ? "worked" : "failed");
+    }
+    if (menu == nullptr) {
         // What was in the way, for the failure's message.
         POINT at{};
         GetCursorPos(&at);
