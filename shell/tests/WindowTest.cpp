@@ -454,7 +454,7 @@ void CALLBACK NextStage(HWND, UINT, UINT_PTR, DWORD) {
 
 // The record table's context menu, asked for from the keyboard at each
 // stage: an empty table, a file loaded, a row selected. Its items are
-// inspected as it opens, and it is then dismissed.
+// inspected as it opens, and the next tick dismisses it.
 TEST(MainWindow, ContextMenuGreysWhatCannotBeDone) {
     ASSERT_TRUE(CommonControlsReady());
     namespace fs = std::filesystem;
@@ -467,8 +467,9 @@ TEST(MainWindow, ContextMenuGreysWhatCannotBeDone) {
     int stage = 0;
     // Moves on to the next stage once no menu is open.
     g_nextStage = [&] {
-        if (::FindWindowW(L"#32768", nullptr) != nullptr && ::IsWindowVisible(::FindWindowW(L"#32768", nullptr))) {
-            return;  // the last menu is still closing
+        if (const HWND open = ::FindWindowW(L"#32768", nullptr); open != nullptr && ::IsWindowVisible(open)) {
+            ::EndMenu();  // seen as it opened: dismissed, and the next stage at the next tick
+            return;
         }
         const HWND list = ::GetDlgItem(main, IDC_RECORD_LIST);
         switch (stage++) {
@@ -490,7 +491,6 @@ TEST(MainWindow, ContextMenuGreysWhatCannotBeDone) {
     const SentWatch sent([&](const CWPSTRUCT& message) {
         if (message.message == WM_INITMENUPOPUP && message.hwnd == main) {
             seen.push_back(MenuItems(reinterpret_cast<HMENU>(message.wParam)));
-            ::EndMenu();
         }
     });
     const WindowWatch watch([&](UINT message, HWND window) {
