@@ -563,18 +563,17 @@ HWND OpenSaveDialog(const Program& program) {
 }
 
 // The save dialog's list of types: the combo box that holds eight of them.
+BOOL CALLBACK FindTypeBox(HWND child, LPARAM context) {
+    if (ClassName(child) == L"ComboBox" && SendMessageW(child, CB_GETCOUNT, 0, 0) == 8) {
+        *reinterpret_cast<HWND*>(context) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FileTypeBox(HWND dialog) {
     HWND found = nullptr;
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM context) -> BOOL {
-            if (ClassName(child) == L"ComboBox" && SendMessageW(child, CB_GETCOUNT, 0, 0) == 8) {
-                *reinterpret_cast<HWND*>(context) = child;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumChildWindows(dialog, FindTypeBox, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
