@@ -553,6 +553,13 @@ void ChooseFromMenu(const Program& program, UINT key) {
     TypeKey(key);
 }
 
+// Closes a menu that is open, as Esc does; once the menu is gone the key
+// goes nowhere (typed, it could reach the window and close it).
+void DismissMenu(HWND menu) {
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageW(menu, WM_KEYUP, VK_ESCAPE, 0);
+}
+
 const std::wstring kSaveCaption = L"另存为";
 
 // Opens the context menu, chooses Save as and waits for the save dialog.
@@ -615,7 +622,7 @@ TEST(Program, ContextMenuOpensByMouseAndKeyboardAndItsItemsWork) {
         way.open();
         HWND menu = program.WaitForPopupMenu();
         ASSERT_NE(menu, nullptr);
-        TypeKey(VK_ESCAPE);
+        DismissMenu(menu);
         EXPECT_TRUE(WaitUntil([&] { return program.FindPopupMenu() == nullptr; }));
         program.Settle();
         EXPECT_TRUE(program.OtherWindows().empty());
@@ -627,7 +634,7 @@ TEST(Program, ContextMenuOpensByMouseAndKeyboardAndItsItemsWork) {
         program.RightClickList();
         ChooseFromMenu(program, key);
         program.Settle();
-        if (program.FindPopupMenu() != nullptr) TypeKey(VK_ESCAPE);
+        if (HWND menu = program.FindPopupMenu()) DismissMenu(menu);
         EXPECT_TRUE(WaitUntil([&] { return program.FindPopupMenu() == nullptr; }));
         EXPECT_EQ(program.WaitForDialog(kSaveCaption, 1500ms), nullptr);
         EXPECT_TRUE(program.OtherWindows().empty());
@@ -639,7 +646,8 @@ TEST(Program, ContextMenuOpensByMouseAndKeyboardAndItsItemsWork) {
     program.RightClickList();  // the right button selects the row under it
     ChooseFromMenu(program, 'A');
     ASSERT_TRUE(WaitUntil([&] { return list.SelectedCount() == 4; }));
-    program.RightClickList();
+    program.FocusList();  // from the keyboard: a right-click below the rows would clear the selection
+    TypeKey(VK_F10, true);
     ChooseFromMenu(program, 'C');
     EXPECT_EQ(NewClipboardText(L"earlier text"), CopiedText(rows));
     EXPECT_EQ(Rows(program), rows);
