@@ -535,10 +535,11 @@ std::string ExportOf(std::vector<std::wstring> options, const std::vector<fs::pa
 void ChooseFromMenu(const Program& program, UINT key) {
     HWND menu = program.WaitForPopupMenu();
     if (menu == nullptr) {
-        std::printf("RETRY\n");
+        // Seen under heavy load only: the click came and no menu. Once more,
+        // and the log says so.
         program.RightClickList();
         menu = program.WaitForPopupMenu();
-        std::printf("RETRY %s\n", menu ? "worked" : "failed");
+        std::printf("no context menu at the first right-click; the second %s\n", menu ? "opened it" : "did not");
     }
     if (menu == nullptr) {
         // What was in the way, for the failure's message.
