@@ -1,5 +1,6 @@
 #include "GorvaneDlg.h"
 
+#include <filesystem>
 #include <iterator>
 #include <new>
 #include <string>
@@ -8,12 +9,15 @@
 #include "AboutDlg.h"
 #include "DroppedFiles.h"
 #include "TableText.h"
+#include "track/FileIdentity.h"
 #include "track/TrackLoader.h"
 #include "track/TrackRow.h"
 #include "win/App.h"
 #include "win/Clipboard.h"
 #include "win/DropFiles.h"
 #include "win/FileDialog.h"
+#include "win/Menu.h"
+#include "win/ShellOpen.h"
 #include "win/Window.h"
 
 namespace {
@@ -43,6 +47,25 @@ constexpr const wchar_t* const kHeadings[] = {
     kColumns[5].heading, kColumns[6].heading, kColumns[7].heading, kColumns[8].heading,
 };
 
+// The name of a path without its folder and its extension.
+std::wstring Stem(const std::wstring& path) {
+    return std::filesystem::path(path).stem().wstring();
+}
+
+// The system's own words for an error code; empty when it has none.
+std::wstring SystemErrorText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring result(text != nullptr ? text : L"", length);
+    ::LocalFree(text);
+    while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' ')) {
+        result.pop_back();
+    }
+    return result;
+}
+
 // Whether a key went down with Ctrl held (and Alt not: Ctrl+Alt is AltGr on
 // many keyboards, which types characters).
 bool WithCtrlOnly() noexcept {
@@ -62,6 +85,7 @@ const win::MessageMap& CGorvaneDlg::ClassMessageMap() noexcept {
         win::OnCommand<BN_CLICKED, IDC_OPEN_BUTTON, &CGorvaneDlg::OnBnClickedOpen>(),
         win::OnMessage<WM_DROPFILES, &CGorvaneDlg::OnDropFiles>(),
         win::OnNotify<LVN_KEYDOWN, IDC_RECORD_LIST, &CGorvaneDlg::OnLvnKeydownRecordList>(),
+        win::OnMessage<WM_CONTEXTMENU, &CGorvaneDlg::OnContextMenu>(),
     };
     static constexpr win::MessageMap map{&win::Dialog::ClassMessageMap, entries};
     return map;
@@ -165,8 +189,15 @@ void CGorvaneDlg::LoadFiles(const std::vector<std::wstring>& paths) {
     // ends the command.
     const win::RedrawSuspended quiet(m_list.Handle());
     for (const std::wstring& path : paths) {
-        if (!path.empty()) {
-            track::LoadTrackFile(path, *this);
+        if (path.empty()) {
+            continue;
+        }
+        // Taken before the read, so that a change while it reads shows later.
+        LoadedFile file{path, win::StampOf(path)};
+        const std::int32_t rowsBefore = GetRowCount();
+        track::LoadTrackFile(path, *this);
+        if (GetRowCount() != rowsBefore) {
+            m_loaded.push_back(std::move(file));
         }
     }
 }
@@ -176,12 +207,158 @@ void CGorvaneDlg::OnLvnKeydownRecordList(const NMLVKEYDOWN& key) {
         return;
     }
     if (key.wVKey == 'A') {
-        const win::WaitCursor wait;
-        const win::RedrawSuspended quiet(m_list.Handle());
-        m_list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+        SelectAllRows();
     } else if (key.wVKey == 'C') {
         CopySelectedRows();
     }
+}
+
+void CGorvaneDlg::SelectAllRows() {
+    const win::WaitCursor wait;
+    const win::RedrawSuspended quiet(m_list.Handle());
+    m_list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+void CGorvaneDlg::OnContextMenu(HWND target, POINT at) {
+    // The list, or its header.
+    if (target != m_list.Handle() && !::IsChild(m_list.Handle(), target)) {
+        UseDefaultHandling();
+        return;
+    }
+    if (at.x == -1 && at.y == -1) {
+        at = KeyboardMenuPoint();
+    }
+    const win::UniqueMenu menu = win::LoadMenuResource(IDR_RECORD_MENU);
+    const HMENU popup = menu ? win::SubMenu(menu.get(), 0) : nullptr;
+    if (popup == nullptr) {
+        return;
+    }
+    const bool anyRow = m_list.GetItemCount() > 0;
+    const bool anyFile = !m_loaded.empty();
+    win::EnableMenuCommand(popup, IDM_COPY, m_list.GetNextSelectedItem(-1) != -1);
+    win::EnableMenuCommand(popup, IDM_SELECT_ALL, anyRow);
+    win::EnableMenuCommand(popup, IDM_SAVE_AS, anyFile);
+    win::EnableMenuCommand(popup, IDM_SHOW_ON_MAP, anyFile);
+
+    switch (win::TrackShortcutMenu(popup, Handle(), at)) {
+    case IDM_COPY: CopySelectedRows(); break;
+    case IDM_SELECT_ALL: SelectAllRows(); break;
+    case IDM_SAVE_AS: SaveAs(); break;
+    case IDM_SHOW_ON_MAP: ShowOnMap(); break;
+    default: break;  // dismissed
+    }
+}
+
+POINT CGorvaneDlg::KeyboardMenuPoint() const {
+    POINT at{0, 0};
+    const int focused = m_list.GetNextItem(-1, LVNI_FOCUSED);
+    RECT client{};
+    RECT item{};
+    ::GetClientRect(m_list.Handle(), &client);
+    if (focused != -1 && m_list.GetItemRect(focused, item) && item.bottom > client.top && item.top < client.bottom) {
+        at = POINT{item.left + 16, item.bottom};
+    }
+    ::ClientToScreen(m_list.Handle(), &at);
+    return at;
+}
+
+std::vector<std::wstring> CGorvaneDlg::LoadedPaths() const {
+    std::vector<std::wstring> paths;
+    paths.reserve(m_loaded.size());
+    for (const LoadedFile& file : m_loaded) {
+        paths.push_back(file.path);
+    }
+    return paths;
+}
+
+bool CGorvaneDlg::WriteLoadedFiles(Output output, const std::wstring& file) {
+    const win::WaitCursor wait;
+    for (const LoadedFile& loaded : m_loaded) {
+        if (!loaded.stamp || win::StampOf(loaded.path) != loaded.stamp) {
+            const win::WaitCursor::Pause pause(&wait);
+            ShowFileMessage(IDS_FILE_CHANGED, loaded.path);
+            return false;
+        }
+    }
+    const std::vector<std::wstring> paths = LoadedPaths();
+    if (const std::optional<std::wstring> input = track::InputOverwrittenBy(file, paths)) {
+        const win::WaitCursor::Pause pause(&wait);
+        ShowFileMessage(IDS_SAVE_OVER_TRACK, *input);
+        return false;
+    }
+    const WriteOutcome outcome = WriteOutput(output, paths, file);
+    if (!outcome.written) {
+        const win::WaitCursor::Pause pause(&wait);
+        ShowFileMessage(IDS_WRITE_FAILED, file, outcome.error, outcome.notes);
+        return false;
+    }
+    return true;
+}
+
+void CGorvaneDlg::SaveAs() {
+    if (m_loaded.empty()) {
+        return;
+    }
+    std::vector<std::wstring> labels;
+    std::vector<win::FileType> types;
+    labels.reserve(std::size(kOutputTypes));
+    for (const OutputType& type : kOutputTypes) {
+        labels.push_back(win::LoadStringResource(type.label));
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        types.push_back({labels[i].c_str(), kOutputTypes[i].pattern});
+    }
+    const std::wstring title = win::LoadStringResource(IDS_SAVE_TITLE);
+    const std::wstring name = Stem(m_loaded.front().path);
+    const std::optional<win::SaveChoice> choice = win::ChooseFileToSave({
+        .owner = Handle(),
+        .title = title.c_str(),
+        .types = types,
+        .type = 0,
+        .fileName = name.c_str(),
+    });
+    if (!choice) {
+        return;  // cancelled
+    }
+    WriteLoadedFiles(kOutputTypes[choice->type].output, choice->path);
+}
+
+void CGorvaneDlg::ShowOnMap() {
+    if (m_loaded.empty()) {
+        return;
+    }
+    // One page per first file, in a folder of the program's own under the
+    // user's temporary folder; showing the same files again replaces it.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error) / L"Gorvane";
+    std::filesystem::create_directories(folder, error);
+    std::wstring stem = Stem(m_loaded.front().path);
+    if (stem.empty()) {
+        stem = L"Gorvane";
+    }
+    const std::wstring page = (folder / (stem + L".html")).wstring();
+    if (!WriteLoadedFiles(Output::kReport, page)) {
+        return;
+    }
+    if (const DWORD failure = win::OpenWithDefaultProgram(Handle(), page); failure != 0) {
+        ShowFileMessage(IDS_OPEN_PAGE_FAILED, page, failure);
+    }
+}
+
+void CGorvaneDlg::ShowFileMessage(UINT text, const std::wstring& path, DWORD error,
+                                  const std::vector<std::wstring>& notes) {
+    std::wstring message = win::LoadStringResource(text);
+    message.append(L"\n").append(path);
+    if (const std::wstring reason = error != 0 ? SystemErrorText(error) : std::wstring(); !reason.empty()) {
+        message.append(L"\n\n").append(reason);
+    }
+    if (!notes.empty()) {
+        message.append(L"\n");
+    }
+    for (const std::wstring& note : notes) {
+        message.append(L"\n").append(note);
+    }
+    AppMessageBox(message.c_str());
 }
 
 void CGorvaneDlg::CopySelectedRows() {

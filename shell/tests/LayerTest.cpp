@@ -1,6 +1,7 @@
 // The pure rules of the shell and its Win32 layer.
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "AboutDlg.h"
 #include "DroppedFiles.h"
+#include "Outputs.h"
 #include "TableText.h"
 #include "win/App.h"
 #include "win/FileDialog.h"
@@ -143,6 +145,63 @@ TEST(DroppedFiles, FilesInTheDropsOrderFoldersGiveTheirTrackFilesInNameOrder) {
 
     std::error_code ignored;
     fs::remove_all(top, ignored);
+}
+
+TEST(SaveDialog, ANameWithoutExtensionGetsTheChosenTypes) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* pattern;
+        const wchar_t* saved;
+    } cases[] = {
+        {L"C:\\trk\\day", L"*.csv", L"C:\\trk\\day.csv"},
+        {L"C:\\trk\\day.txt", L"*.csv", L"C:\\trk\\day.txt"},       // the user's own extension stays
+        {L"C:\\trk.old\\day", L"*.gpx", L"C:\\trk.old\\day.gpx"},   // a dot in a folder is no extension
+        {L"C:\\trk\\.day", L"*.kml", L"C:\\trk\\.day.kml"},         // nor a leading dot
+        {L"C:\\trk\\day", L"*.*", L"C:\\trk\\day"},                 // no single extension to add
+        {L"C:\\trk\\车辆 & 1", L"*.geojson", L"C:\\trk\\车辆 & 1.geojson"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(win::WithTypeExtension(c.path, c.pattern), c.saved) << std::filesystem::path(c.path);
+    }
+}
+
+// The writing behind Save as: replaced only when complete, with every file
+// read whole; otherwise the old file stays and the failure says why.
+TEST(SaveOutput, ReplacesTheFileOnlyWhenEveryFileWasReadWhole) {
+    namespace fs = std::filesystem;
+    std::random_device random;
+    const fs::path folder = fs::temp_directory_path() / (L"gorvane save " + std::to_wstring(random()));
+    fs::create_directories(folder);
+    const auto write = [&](const std::wstring& name, std::size_t bytes) {
+        std::ofstream(folder / name, std::ios::binary) << std::string(bytes, '\1');
+        return (folder / name).wstring();
+    };
+    const std::wstring good = write(L"12345-1.dat", 2 * 72);
+    const std::wstring bad = write(L"67890-1.dat", 72 + 5);
+    const std::wstring target = write(L"saved & 表.csv", 3);  // "\1\1\1": the old file
+
+    WriteOutcome outcome = WriteOutput(Output::kCsv, {good, bad}, target);
+    EXPECT_FALSE(outcome.written);
+    ASSERT_EQ(outcome.notes.size(), 1u);
+    EXPECT_EQ(outcome.notes[0].rfind(bad, 0), 0u) << "the note names the file first";
+    std::ifstream in(fs::path(target), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\1\1\1") << "the old file stays";
+    in.close();
+
+    outcome = WriteOutput(Output::kCsv, {good}, (folder / L"no such folder" / L"x.csv").wstring());
+    EXPECT_FALSE(outcome.written);
+    EXPECT_NE(outcome.error, 0u) << "the system's reason";
+
+    for (const OutputType& type : kOutputTypes) {
+        outcome = WriteOutput(type.output, {good, good}, target);
+        EXPECT_TRUE(outcome.written) << type.pattern;
+        EXPECT_GT(fs::file_size(target), 3u) << type.pattern;
+    }
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left.size(), 3u) << "no temporary file stays behind";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 }  // namespace

@@ -424,4 +424,100 @@ TEST(MainWindow, DropLoadsWithTheWaitCursorAndAnswersMessagesWithTheArrow) {
     fs::remove_all(top, ignored);
 }
 
+// One item of a menu as the user sees it.
+struct MenuItem {
+    UINT id;
+    std::wstring text;
+    bool greyed;
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const MenuItem& item) {
+        return out << item.id << (item.greyed ? " greyed" : "");
+    }
+};
+
+std::vector<MenuItem> MenuItems(HMENU menu) {
+    std::vector<MenuItem> items;
+    for (int i = 0, count = ::GetMenuItemCount(menu); i < count; ++i) {
+        std::array<wchar_t, 128> text{};
+        ::GetMenuStringW(menu, static_cast<UINT>(i), text.data(), static_cast<int>(text.size()), MF_BYPOSITION);
+        const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        const bool separator = (state & MF_SEPARATOR) != 0;
+        items.push_back({::GetMenuItemID(menu, i), text.data(), !separator && (state & MF_GRAYED) != 0});
+    }
+    return items;
+}
+
+std::function<void()> g_nextStage;  // the context menu test's steps, one a tick
+void CALLBACK NextStage(HWND, UINT, UINT_PTR, DWORD) {
+    g_nextStage();
+}
+
+// The record table's context menu, asked for from the keyboard at each
+// stage: an empty table, a file loaded, a row selected. Its items are
+// inspected as it opens, and the next tick dismisses it.
+TEST(MainWindow, ContextMenuGreysWhatCannotBeDone) {
+    ASSERT_TRUE(CommonControlsReady());
+    namespace fs = std::filesystem;
+    std::random_device random;
+    const fs::path file = fs::temp_directory_path() / (L"12345-menu " + std::to_wstring(random()) + L".dat");
+    std::ofstream(file, std::ios::binary) << std::string(2 * 72, '\0');
+
+    HWND main = nullptr;
+    std::vector<std::vector<MenuItem>> seen;
+    int stage = 0;
+    // Moves on to the next stage once no menu is open.
+    g_nextStage = [&] {
+        if (const HWND open = ::FindWindowW(L"#32768", nullptr); open != nullptr && ::IsWindowVisible(open)) {
+            ::EndMenu();  // seen as it opened: dismissed, and the next stage at the next tick
+            return;
+        }
+        const HWND list = ::GetDlgItem(main, IDC_RECORD_LIST);
+        switch (stage++) {
+        case 0: break;
+        case 1: ::SendMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({file.wstring()})), 0); break;
+        case 2: {
+            LVITEMW item{};
+            item.state = item.stateMask = LVIS_SELECTED;
+            ::SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
+            break;
+        }
+        default:
+            PostCommand(main, IDCANCEL);
+            return;
+        }
+        ::PostMessageW(main, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(-1, -1));
+    };
+    UINT_PTR timer = 0;
+    const SentWatch sent([&](const CWPSTRUCT& message) {
+        if (message.message == WM_INITMENUPOPUP && message.hwnd == main) {
+            seen.push_back(MenuItems(reinterpret_cast<HMENU>(message.wParam)));
+        }
+    });
+    const WindowWatch watch([&](UINT message, HWND window) {
+        if (message == WM_INITDIALOG && main == nullptr) {
+            main = window;
+            timer = ::SetTimer(nullptr, 0, 300, &NextStage);
+        }
+    });
+    ASSERT_TRUE(watch.Hooked());
+    CGorvaneDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ::KillTimer(nullptr, timer);
+    g_nextStage = nullptr;
+
+    const auto menu = [](bool copy, bool selectAll, bool files) {
+        return std::vector<MenuItem>{
+            {IDM_COPY, L"复制(&C)\tCtrl+C", !copy},       {IDM_SELECT_ALL, L"全选(&A)\tCtrl+A", !selectAll},
+            {0, L"", false},                              {IDM_SAVE_AS, L"另存为(&S)...", !files},
+            {IDM_SHOW_ON_MAP, L"在地图上显示(&M)", !files},
+        };
+    };
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], menu(false, false, false)) << "an empty table";
+    EXPECT_EQ(seen[1], menu(false, true, true)) << "a file loaded, no row selected";
+    EXPECT_EQ(seen[2], menu(true, true, true)) << "a row selected";
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
 }  // namespace

@@ -84,6 +84,19 @@ struct MessageCracker<WM_DROPFILES> {
     }
 };
 
+// The window that was clicked (or had the focus when the keyboard asked), and
+// where: screen coordinates, or -1, -1 when the keyboard asked (Shift+F10,
+// the menu key).
+template <>
+struct MessageCracker<WM_CONTEXTMENU> {
+    template <typename T>
+    static LRESULT Call(T& window, void (T::*handler)(HWND target, POINT at), WPARAM wParam, LPARAM lParam) {
+        (window.*handler)(reinterpret_cast<HWND>(wParam),
+                          POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return 0;
+    }
+};
+
 namespace detail {
 template <typename MemberPointer>
 struct MemberClass;

@@ -13,8 +13,20 @@ namespace win {
 
 namespace {
 
-HWND OwnerOf(const OpenFileRequest& request) noexcept {
+template <typename Request>
+HWND OwnerOf(const Request& request) noexcept {
     return request.owner != nullptr ? request.owner : ::GetActiveWindow();
+}
+
+// "label\0pattern\0" for each type, and a final null: the classic dialogs' filter.
+std::wstring ClassicFilter(std::span<const FileType> types) {
+    std::wstring filter;
+    for (const FileType& type : types) {
+        filter.append(type.label).push_back(L'\0');
+        filter.append(type.pattern).push_back(L'\0');
+    }
+    filter.push_back(L'\0');
+    return filter;
 }
 
 // The newer dialog. No result when it cannot be had on this system (or
@@ -62,13 +74,7 @@ std::optional<std::vector<std::wstring>> ChooseWithItemDialog(const OpenFileRequ
 }
 
 std::vector<std::wstring> ChooseWithClassicDialog(const OpenFileRequest& request) {
-    // "label\0pattern\0" for each type, and a final null.
-    std::wstring filter;
-    for (const FileType& type : request.types) {
-        filter.append(type.label).push_back(L'\0');
-        filter.append(type.pattern).push_back(L'\0');
-    }
-    filter.push_back(L'\0');
+    const std::wstring filter = ClassicFilter(request.types);
 
     // Room for a long selection: a folder and thousands of names.
     std::wstring selection(65536, L'\0');
@@ -89,7 +95,100 @@ std::vector<std::wstring> ChooseWithClassicDialog(const OpenFileRequest& request
     return SplitOpenFileSelection(selection);
 }
 
+std::optional<std::optional<SaveChoice>> SaveWithItemDialog(const SaveFileRequest& request) {
+    ComPtr<IFileSaveDialog> dialog;
+    if (FAILED(::CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
+                                  dialog.put_void()))) {
+        return std::nullopt;
+    }
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (FAILED(dialog->GetOptions(&options)) ||
+        FAILED(dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST |
+                                  FOS_NOREADONLYRETURN))) {
+        return std::nullopt;
+    }
+    std::vector<COMDLG_FILTERSPEC> filters;
+    filters.reserve(request.types.size());
+    for (const FileType& type : request.types) {
+        filters.push_back({type.label, type.pattern});
+    }
+    const std::wstring extension(PatternExtension(request.types[request.type].pattern));
+    if (FAILED(dialog->SetFileTypes(static_cast<UINT>(filters.size()), filters.data())) ||
+        FAILED(dialog->SetFileTypeIndex(static_cast<UINT>(request.type + 1))) ||
+        FAILED(dialog->SetDefaultExtension(extension.c_str())) || FAILED(dialog->SetTitle(request.title)) ||
+        FAILED(dialog->SetFileName(request.fileName))) {
+        return std::nullopt;
+    }
+
+    std::optional<SaveChoice> choice;
+    if (FAILED(dialog->Show(OwnerOf(request)))) {
+        return choice;  // cancelled, or failed: nothing chosen either way
+    }
+    ComPtr<IShellItem> item;
+    UniqueCoTaskMemString path;
+    UINT type = 0;
+    if (FAILED(dialog->GetResult(item.put())) || FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) ||
+        !path || FAILED(dialog->GetFileTypeIndex(&type)) || type < 1 || type > request.types.size()) {
+        return choice;
+    }
+    choice = SaveChoice{WithTypeExtension(path.get(), request.types[type - 1].pattern), type - 1};
+    return choice;
+}
+
+std::optional<SaveChoice> SaveWithClassicDialog(const SaveFileRequest& request) {
+    const std::wstring filter = ClassicFilter(request.types);
+    std::wstring file(32768, L'\0');
+    file.assign(request.fileName).resize(32768, L'\0');
+    const std::wstring extension(PatternExtension(request.types[request.type].pattern));
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = OwnerOf(request);
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = static_cast<DWORD>(request.type + 1);
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrTitle = request.title;
+    ofn.lpstrDefExt = extension.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN;
+    if (!::GetSaveFileNameW(&ofn) || ofn.nFilterIndex < 1 || ofn.nFilterIndex > request.types.size()) {
+        return std::nullopt;
+    }
+    const std::size_t type = ofn.nFilterIndex - 1;
+    return SaveChoice{WithTypeExtension(file.c_str(), request.types[type].pattern), type};
+}
+
 }  // namespace
+
+std::optional<SaveChoice> ChooseFileToSave(const SaveFileRequest& request) {
+    if (request.types.empty() || request.type >= request.types.size()) {
+        return std::nullopt;
+    }
+    if (auto choice = SaveWithItemDialog(request)) {
+        return std::move(*choice);
+    }
+    return SaveWithClassicDialog(request);
+}
+
+std::wstring_view PatternExtension(std::wstring_view pattern) noexcept {
+    constexpr std::wstring_view kAny = L"*.";
+    if (!pattern.starts_with(kAny) || pattern.find_first_of(L"*?;", kAny.size()) != std::wstring_view::npos) {
+        return {};
+    }
+    return pattern.substr(kAny.size());
+}
+
+std::wstring WithTypeExtension(std::wstring path, std::wstring_view pattern) {
+    const std::wstring_view extension = PatternExtension(pattern);
+    const std::size_t name = path.find_last_of(L"\\/");
+    const std::size_t dot = path.rfind(L'.');
+    const bool hasExtension = dot != std::wstring::npos && (name == std::wstring::npos || dot > name + 1);
+    if (!hasExtension && !extension.empty() && !path.empty()) {
+        path.push_back(L'.');
+        path.append(extension);
+    }
+    return path;
+}
 
 std::vector<std::wstring> ChooseFilesToOpen(const OpenFileRequest& request) {
     if (auto paths = ChooseWithItemDialog(request)) {

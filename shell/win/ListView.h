@@ -51,6 +51,19 @@ public:
         return static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED));
     }
 
+    // The next item after `index` (-1: from the start) with all of the LVNI_
+    // `flags`; -1 when there is none.
+    int GetNextItem(int index, UINT flags) const noexcept {
+        return static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(index), flags));
+    }
+
+    // The bounds of a whole item, in the list's client coordinates.
+    bool GetItemRect(int index, RECT& bounds) const noexcept {
+        bounds = RECT{};
+        bounds.left = LVIR_BOUNDS;
+        return Send(LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&bounds)) != 0;
+    }
+
     // Sets the states chosen by `mask` of item `index`, or of every item with -1.
     bool SetItemState(int index, UINT state, UINT mask) const noexcept {
         LVITEMW item{};

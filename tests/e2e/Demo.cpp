@@ -1,11 +1,13 @@
 // Shows Gorvane with files loaded, for a screenshot on a machine without a
 // person at it: starts the program, opens the files through the real
 // open-file dialog, writes the `ready` file, waits for the `done` file (at
-// most a minute), then closes the program.
-// Usage: gorvane_demo <Gorvane.exe> <ready file> <done file> <track file>...
+// most a minute), then closes the program. With --menu first, a few rows are
+// selected and the record table's context menu is open for the picture.
+// Usage: gorvane_demo [--menu] <Gorvane.exe> <ready file> <done file> <track file>...
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "Remote.h"
 
@@ -20,6 +22,11 @@ std::filesystem::path WindowsPath(std::string path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool menu = argc > 1 && std::string(argv[1]) == "--menu";
+    if (menu) {
+        --argc;
+        ++argv;
+    }
     if (argc < 5) {
         std::fprintf(stderr, "usage: gorvane_demo <Gorvane.exe> <ready file> <done file> <track file>...\n");
         return 2;
@@ -29,6 +36,11 @@ int main(int argc, char** argv) {
         std::vector<std::filesystem::path> files;
         for (int i = 4; i < argc; ++i) files.push_back(WindowsPath(argv[i]));
         program.Open(files);
+        if (menu) {
+            program.List().Select(3, 6);
+            program.RightClickList();
+            program.WaitForPopupMenu();
+        }
         std::ofstream(WindowsPath(argv[2])) << program.List().Count() << " rows\n";
         const auto done = WindowsPath(argv[3]);
         e2e::WaitUntil([&] { return std::filesystem::exists(done); }, std::chrono::minutes(1));

@@ -7,7 +7,10 @@
 
 #include <commctrl.h>
 
+#include <optional>
+
 #include <fstream>
+#include <iterator>
 #include <tuple>
 #include <random>
 
@@ -22,6 +25,8 @@ namespace fs = std::filesystem;
 using Strings = std::vector<std::wstring>;
 
 fs::path g_exe;
+fs::path g_export;      // gorvane-export.exe, for the outputs of the context menu's commands
+fs::path g_pageOpener;  // the stand-in for the browser
 
 const std::wstring kReadFailure = track::kReadFailureMessage;
 const std::wstring kSize = track::kSizeMessage;
@@ -491,6 +496,365 @@ TEST(Program, TwoInstancesRunSideBySide) {
     EXPECT_EQ(two.List().Count(), 0);
 }
 
+// The record table's context menu. Its items and their greying, as the
+// program's own process sees them, are checked in the in-process tests; here
+// it is opened as a user opens it, and its items are chosen by their keys.
+
+std::string FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a program with these arguments, each quoted, and waits for it.
+DWORD RunAndWait(const fs::path& exe, const std::vector<std::wstring>& arguments) {
+    std::wstring line = L"\"" + exe.wstring() + L"\"";
+    for (const auto& argument : arguments) line += L" \"" + argument + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &info))
+        return ~DWORD{0};
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD status = ~DWORD{0};
+    GetExitCodeProcess(info.hProcess, &status);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return status;
+}
+
+// What gorvane-export writes with these options for these files, in order.
+std::string ExportOf(std::vector<std::wstring> options, const std::vector<fs::path>& files, const fs::path& out) {
+    options.insert(options.end(), {L"-o", out.wstring(), L"--"});
+    for (const auto& file : files) options.push_back(file.wstring());
+    EXPECT_EQ(RunAndWait(g_export, options), 0u) << "gorvane-export failed";
+    return FileBytes(out);
+}
+
+// The open popup menu's item is chosen by its key; the menu closes.
+void ChooseFromMenu(const Program& program, UINT key) {
+    HWND menu = program.WaitForPopupMenu();
+    if (menu == nullptr) {
+        // Seen under heavy load only: the click came and no menu. Once more,
+        // and the log says so.
+        program.RightClickList();
+        menu = program.WaitForPopupMenu();
+        std::printf("no context menu at the first right-click; the second %s\n", menu ? "opened it" : "did not");
+    }
+    if (menu == nullptr) {
+        // What was in the way, for the failure's message.
+        POINT at{};
+        GetCursorPos(&at);
+        std::string seen = "pointer at " + std::to_string(at.x) + "," + std::to_string(at.y) + " over " +
+                           fs::path(ClassName(WindowFromPoint(at))).string() +
+                           (GetForegroundWindow() == program.Main() ? ", window in front" : ", window not in front");
+        for (HWND window : program.OtherWindows()) seen += "; open: " + fs::path(ClassName(window)).string();
+        FAIL() << "no context menu (" << seen << ")";
+    }
+    TypeKey(key);
+}
+
+// Closes a menu that is open, as Esc does; once the menu is gone the key
+// goes nowhere (typed, it could reach the window and close it).
+void DismissMenu(HWND menu) {
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageW(menu, WM_KEYUP, VK_ESCAPE, 0);
+}
+
+const std::wstring kSaveCaption = L"另存为";
+
+// Opens the context menu, chooses Save as and waits for the save dialog.
+HWND OpenSaveDialog(const Program& program) {
+    program.RightClickList();
+    ChooseFromMenu(program, 'S');
+    return program.WaitForDialog(kSaveCaption);
+}
+
+// The save dialog's list of types: the combo box that holds eight of them.
+BOOL CALLBACK FindTypeBox(HWND child, LPARAM context) {
+    if (ClassName(child) == L"ComboBox" && SendMessageW(child, CB_GETCOUNT, 0, 0) == 8) {
+        *reinterpret_cast<HWND*>(context) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FileTypeBox(HWND dialog) {
+    HWND found = nullptr;
+    EnumChildWindows(dialog, FindTypeBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Chooses a type in the save dialog and a file name (typed without a
+// folder or with one), then presses Save.
+void SaveIn(HWND dialog, int type, const fs::path& file) {
+    HWND types = FileTypeBox(dialog);
+    ASSERT_NE(types, nullptr) << "no list of the eight types in the save dialog";
+    SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(type), 0);
+    SendMessageW(GetParent(types), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(types), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(types));
+    HWND name = GetDlgItem(dialog, 1152);
+    if (name == nullptr) {
+        if (HWND combo = GetDlgItem(dialog, 1148)) name = FindWindowExW(combo, nullptr, L"Edit", nullptr);
+    }
+    ASSERT_NE(name, nullptr) << "no file name box in the save dialog";
+    SetText(name, file.wstring());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST(Program, ContextMenuOpensByMouseAndKeyboardAndItsItemsWork) {
+    Folder folder;
+    const auto file = folder.Write(L"12345-1.dat", 4);
+    const auto rows = ExpectedRows(file, 4, 0, 0);
+    Program program(g_exe);
+    const RemoteList list = program.List();
+
+    // Each way of opening it; Esc closes it and nothing happens.
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } ways[] = {
+        {"right button", [&] { program.RightClickList(); }},
+        {"Shift+F10", [&] { program.FocusList(); TypeKey(VK_F10, true); }},
+        {"menu key", [&] { program.FocusList(); TypeKey(VK_APPS); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.open();
+        HWND menu = program.WaitForPopupMenu();
+        ASSERT_NE(menu, nullptr);
+        DismissMenu(menu);
+        EXPECT_TRUE(WaitUntil([&] { return program.FindPopupMenu() == nullptr; }));
+        program.Settle();
+        EXPECT_TRUE(program.OtherWindows().empty());
+    }
+
+    // With no file loaded, Save as and Show on a map are greyed: their keys
+    // choose nothing.
+    for (const UINT key : {'S', 'M'}) {
+        program.RightClickList();
+        ChooseFromMenu(program, key);
+        program.Settle();
+        if (HWND menu = program.FindPopupMenu()) DismissMenu(menu);
+        EXPECT_TRUE(WaitUntil([&] { return program.FindPopupMenu() == nullptr; }));
+        EXPECT_EQ(program.WaitForDialog(kSaveCaption, 1500ms), nullptr);
+        EXPECT_TRUE(program.OtherWindows().empty());
+    }
+
+    // Select all and Copy do what Ctrl+A and Ctrl+C do.
+    program.Open({file});
+    SetClipboardText(L"earlier text");
+    program.RightClickList();  // the right button selects the row under it
+    ChooseFromMenu(program, 'A');
+    ASSERT_TRUE(WaitUntil([&] { return list.SelectedCount() == 4; }));
+    program.FocusList();  // from the keyboard: a right-click below the rows would clear the selection
+    TypeKey(VK_F10, true);
+    ChooseFromMenu(program, 'C');
+    EXPECT_EQ(NewClipboardText(L"earlier text"), CopiedText(rows));
+    EXPECT_EQ(Rows(program), rows);
+}
+
+// Every type of the save dialog, for files with spaces, Chinese and "&" in
+// their names, one of them loaded twice: the file saved is what
+// gorvane-export writes for the same files in load order.
+TEST(Program, SaveAsWritesWhatTheExportWritesInEveryType) {
+    Folder folder;
+    const auto a = folder.Write(L"车辆 & 粤B-20191225.dat", 30, 0);
+    const auto b = folder.Write(L"67890-20191225.dat", 12, 100);
+    Program program(g_exe);
+    program.Open({a});
+    program.Open({b});
+    program.Drop({a});
+    ASSERT_TRUE(WaitUntil([&] { return program.List().Count() == 72; }));
+    program.Settle();
+    const std::vector<fs::path> loaded = {a, b, a};
+    const struct {
+        const wchar_t* name;
+        std::vector<std::wstring> options;
+    } types[] = {
+        {L"表 & 格 一.csv", {}},
+        {L"表 & 格 二.tsv", {L"-f", L"tsv"}},
+        {L"轨迹 & 一.gpx", {L"-f", L"gpx"}},
+        {L"轨迹 & 二.kml", {L"-f", L"kml"}},
+        {L"轨迹 & 三.geojson", {L"-f", L"geojson"}},
+        {L"报告 & 页.html", {L"-f", L"html"}},
+        {L"行程 & 停车.csv", {L"--trips"}},
+        {L"加油 & 放油.csv", {L"--fuel"}},
+    };
+    for (int type = 0; type < static_cast<int>(std::size(types)); ++type) {
+        SCOPED_TRACE(type);
+        const fs::path saved = folder.Path() / types[type].name;
+        HWND dialog = OpenSaveDialog(program);
+        ASSERT_NE(dialog, nullptr);
+        SaveIn(dialog, type, saved);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(saved); }));
+        program.Settle();
+        EXPECT_TRUE(program.OtherWindows().empty()) << "a save that works says nothing";
+        const std::string expected = ExportOf(types[type].options, loaded, folder.Path() / L"expected.out");
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(FileBytes(saved), expected);
+    }
+
+    // A name typed without an extension gets the chosen type's.
+    HWND dialog = OpenSaveDialog(program);
+    ASSERT_NE(dialog, nullptr);
+    SaveIn(dialog, 2, folder.Path() / L"无扩展名");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder.Path() / L"无扩展名.gpx"); }));
+    program.Settle();
+
+    // Over one of the loaded track files (this one named like a CSV file, so
+    // that the dialog keeps the name as typed): refused, naming the file,
+    // which stays as it was. The dialog may first ask whether to replace it.
+    const auto c = folder.Write(L"11111-轨迹 & 表.csv", 2, 200);
+    program.Open({c});
+    ASSERT_EQ(program.List().Count(), 74);
+    const std::string before = FileBytes(c);
+    dialog = OpenSaveDialog(program);
+    ASSERT_NE(dialog, nullptr);
+    SaveIn(dialog, 0, c);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND window : program.OtherWindows()) {
+            if (window != dialog && ClassName(window) == L"#32770" && GetDlgItem(window, IDYES) != nullptr) {
+                PressButton(window, IDYES);  // "replace it?"
+                WaitUntil([&] { return !IsWindow(window); });
+            }
+        }
+        return program.FindMessageBox() != nullptr;
+    }));
+    const auto [caption, text] = TakeMessage(program);
+    EXPECT_NE(text.find(L"不能保存到已打开的轨迹文件"), std::wstring::npos) << fs::path(text);
+    EXPECT_NE(text.find(c.wstring()), std::wstring::npos) << fs::path(text);
+    EXPECT_EQ(FileBytes(c), before);
+
+    // Cancelling writes nothing.
+    dialog = OpenSaveDialog(program);
+    ASSERT_NE(dialog, nullptr);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    program.Settle();
+    EXPECT_TRUE(program.OtherWindows().empty());
+}
+
+// A file changed or gone since it was loaded: its path in a message, and
+// nothing written, by Save as and by Show on a map alike.
+TEST(Program, ChangedFilesAreNamedAndNothingIsWritten) {
+    Folder folder;
+    const auto kept = folder.Write(L"12345-1.dat", 3);
+    const auto changed = folder.Write(L"车辆 & 2-1.dat", 3, 10);
+    Program program(g_exe);
+    program.Open({kept, changed});
+    ASSERT_EQ(program.List().Count(), 6);
+
+    const auto expectMessageNaming = [&](const fs::path& file) {
+        const auto [caption, text] = TakeMessage(program);
+        EXPECT_EQ(caption, L"Gorvane");
+        EXPECT_NE(text.find(file.wstring()), std::wstring::npos) << "the message names the file: " << fs::path(text);
+    };
+    const fs::path target = folder.Path() / L"saved.csv";
+
+    folder.Write(L"车辆 & 2-1.dat", 4, 10);  // one record more
+    HWND dialog = OpenSaveDialog(program);
+    ASSERT_NE(dialog, nullptr);
+    SaveIn(dialog, 0, target);
+    expectMessageNaming(changed);
+    EXPECT_FALSE(fs::exists(target));
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().extension(), L".dat") << "nothing written beside: " << entry.path();
+
+    program.RightClickList();
+    ChooseFromMenu(program, 'M');
+    expectMessageNaming(changed);
+
+    // The same size again, but written since: still changed.
+    folder.Write(L"车辆 & 2-1.dat", 3, 10);
+    const auto later = fs::last_write_time(changed) + std::chrono::seconds(5);
+    fs::last_write_time(changed, later);
+    dialog = OpenSaveDialog(program);
+    ASSERT_NE(dialog, nullptr);
+    SaveIn(dialog, 0, target);
+    expectMessageNaming(changed);
+    EXPECT_FALSE(fs::exists(target));
+
+    fs::remove(changed);
+    dialog = OpenSaveDialog(program);
+    ASSERT_NE(dialog, nullptr);
+    SaveIn(dialog, 0, target);
+    expectMessageNaming(changed);
+    EXPECT_FALSE(fs::exists(target));
+}
+
+// The default program for web pages in this prefix, for the length of a
+// test: a stand-in that writes down the path it was asked to open. Wine 8
+// takes HKEY_CLASSES_ROOT from the machine's classes only (it does not merge
+// the user's), so the registration goes there; the prefix is the tests' own.
+class PageHandler {
+public:
+    PageHandler(const fs::path& standIn, const fs::path& record) {
+        const std::wstring command = L"\"" + standIn.wstring() + L"\" \"" + record.wstring() + L"\" \"%1\"";
+        Set(L"Software\\Classes\\.html", L"GorvaneE2E.page");
+        Set(L"Software\\Classes\\GorvaneE2E.page\\shell\\open\\command", command);
+    }
+    ~PageHandler() {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\GorvaneE2E.page");
+        if (previous_) {
+            Set(L"Software\\Classes\\.html", *previous_);
+        } else {
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.html");
+        }
+    }
+    PageHandler(const PageHandler&) = delete;
+    PageHandler& operator=(const PageHandler&) = delete;
+
+private:
+    void Set(const wchar_t* key, const std::wstring& value) {
+        HKEY handle = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+                  ERROR_SUCCESS);
+        if (!saved_) {
+            saved_ = true;
+            wchar_t old[512] = {};
+            DWORD size = sizeof old;
+            if (RegQueryValueExW(handle, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) ==
+                ERROR_SUCCESS)
+                previous_ = old;
+        }
+        RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(handle);
+    }
+
+    bool saved_ = false;
+    std::optional<std::wstring> previous_;
+};
+
+TEST(Program, ShowOnAMapWritesTheReportAndHasItOpened) {
+    ASSERT_FALSE(g_pageOpener.empty()) << "no stand-in browser given";
+    Folder folder;
+    const auto a = folder.Write(L"车辆 & 粤B-20191225.dat", 20, 0);
+    const auto b = folder.Write(L"67890-20191225.dat", 10, 50);
+    const fs::path record = folder.Path() / L"opened.txt";
+    const PageHandler handler(g_pageOpener, record);
+    Program program(g_exe);
+    program.Open({a, b});
+    ASSERT_EQ(program.List().Count(), 30);
+
+    program.RightClickList();
+    ChooseFromMenu(program, 'M');
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(record) && !FileBytes(record).empty(); }, 30s))
+        << "the stand-in browser was not started";
+    program.Settle();
+    EXPECT_TRUE(program.OtherWindows().empty()) << "no message";
+    EXPECT_TRUE(IsWindowEnabled(program.Main())) << "the window stays usable";
+    const std::string opened = FileBytes(record);
+    const fs::path page = fs::path(std::u8string(opened.begin(), opened.end()));
+    EXPECT_TRUE(fs::equivalent(page.parent_path(), fs::temp_directory_path() / L"Gorvane")) << page;
+    EXPECT_EQ(page.extension(), L".html");
+    EXPECT_EQ(FileBytes(page), ExportOf({L"-f", L"html"}, {a, b}, folder.Path() / L"expected.html"));
+    std::error_code ignored;
+    fs::remove(page, ignored);
+}
+
 }  // namespace
 }  // namespace e2e
 
@@ -504,5 +868,12 @@ int main(int argc, char** argv) {
     // Under Wine a Unix path names the same file on drive Z:.
     if (!exe.empty() && exe.front() == '/') exe = "Z:" + exe;
     e2e::g_exe = std::filesystem::absolute(std::filesystem::path(exe)).make_preferred();
+    // Optional: gorvane-export.exe and the stand-in browser, for the context menu's commands.
+    const auto windowsPath = [](std::string path) {
+        if (!path.empty() && path.front() == '/') path = "Z:" + path;
+        return std::filesystem::absolute(std::filesystem::path(path)).make_preferred();
+    };
+    if (argc >= 3) e2e::g_export = windowsPath(argv[2]);
+    if (argc >= 4) e2e::g_pageOpener = windowsPath(argv[3]);
     return RUN_ALL_TESTS();
 }

@@ -298,6 +298,37 @@ void Program::PointAtList() const {
     Settle();
 }
 
+HWND Program::FindPopupMenu() const {
+    for (HWND window : TopLevelWindows(info_.dwProcessId)) {
+        if (IsWindowVisible(window) && ClassName(window) == L"#32768") return window;
+    }
+    return nullptr;
+}
+
+HWND Program::WaitForPopupMenu(std::chrono::milliseconds timeout) const {
+    HWND menu = nullptr;
+    WaitUntil([&] { return (menu = FindPopupMenu()) != nullptr; }, timeout);
+    return menu;
+}
+
+void Program::RightClickList() const {
+    PointAtList();
+    // The click goes where the pointer is once the system has moved it:
+    // wait for that, or the click can land where the pointer was before.
+    RECT list{};
+    GetWindowRect(Item(1002), &list);
+    const POINT centre{(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+    WaitUntil([&] {
+        POINT at{};
+        return GetCursorPos(&at) && at.x == centre.x && at.y == centre.y;
+    }, 5s);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
+
 bool Program::WaitForExit(std::chrono::milliseconds timeout) const {
     return WaitForSingleObject(info_.hProcess, Scaled(static_cast<DWORD>(timeout.count()))) == WAIT_OBJECT_0;
 }
@@ -333,6 +364,22 @@ void TypeCtrlKey(UINT key) {
         keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
     }
     SendInput(4, keys, sizeof(INPUT));
+}
+
+void TypeKey(UINT key, bool shift) {
+    std::vector<INPUT> keys;
+    const auto press = [&keys](WORD code, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        keys.push_back(input);
+    };
+    if (shift) press(VK_SHIFT, false);
+    press(static_cast<WORD>(key), false);
+    press(static_cast<WORD>(key), true);
+    if (shift) press(VK_SHIFT, true);
+    SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
 }
 
 namespace {

@@ -86,6 +86,12 @@ public:
     // Brings the window to the front and puts the mouse pointer on the list.
     void PointAtList() const;
 
+    // The shortcut menu the program shows, if any (a visible "#32768" window).
+    HWND FindPopupMenu() const;
+    HWND WaitForPopupMenu(std::chrono::milliseconds timeout = 15s) const;
+    // Right-clicks the list at its centre, through the system's input.
+    void RightClickList() const;
+
     bool WaitForExit(std::chrono::milliseconds timeout = 15s) const;
     bool Running() const;
     // Waits until the program answers messages again.
@@ -105,6 +111,10 @@ void PostKey(HWND window, UINT key);
 // Types a key with Ctrl held, through the system's input (SendInput): to the
 // focus of the window in front.
 void TypeCtrlKey(UINT key);
+
+// Types a key (down and up) through the system's input, with Shift held if
+// asked: to the focus of the window in front, or to a menu being shown.
+void TypeKey(UINT key, bool shift = false);
 
 // The clipboard's Unicode text, empty when it holds none. Waits while
 // another program holds the clipboard open.

@@ -86,6 +86,9 @@ def main() -> int:
     check(text.startswith(f"Gorvane {args.version} for Windows ({args.arch})"), "the readme names version and build")
     check("\r\n" in text and "\n" not in text.replace("\r\n", ""), "the readme has Windows line ends")
     check("Gorvane report.cmd" in text, "the readme tells of the report script")
+    check("另存为" in text and "在地图上显示" in text
+          and text.find("在地图上显示") < text.find("A report in the browser"),
+          "the readme tells of the window's Save as and Show on a map, before the report script")
     check(all(info.date_time == archive.infolist()[0].date_time and info.external_attr == 0o100644 << 16
               for info in archive.infolist()), "every entry has the same date and permissions")
 

@@ -20,8 +20,8 @@ import xml.etree.ElementTree as ET
 # ---------------------------------------------------------------------------
 # What the executable must hold.
 
-RT_ICON, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 6, 14, 16, 24
-TYPE_NAMES = {RT_ICON: "RT_ICON", RT_DIALOG: "RT_DIALOG", RT_STRING: "RT_STRING",
+RT_ICON, RT_MENU, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 4, 5, 6, 14, 16, 24
+TYPE_NAMES = {RT_ICON: "RT_ICON", RT_MENU: "RT_MENU", RT_DIALOG: "RT_DIALOG", RT_STRING: "RT_STRING",
               RT_GROUP_ICON: "RT_GROUP_ICON", RT_VERSION: "RT_VERSION", RT_MANIFEST: "RT_MANIFEST"}
 
 LANG_CHINESE_PRC = 0x0804      # 2052
@@ -64,7 +64,35 @@ DIALOGS = {
 }
 DIALOG_FONT = (9, 0, 0, 1, "MS Shell Dlg")   # point size, weight, italic, charset, face
 
-STRINGS = {IDS_ABOUT_MENU_TEXT: "关于 Gorvane(&A)..."}
+STRINGS = {
+    IDS_ABOUT_MENU_TEXT: "关于 Gorvane(&A)...",
+    # The save dialog of the record table's context menu, and its messages.
+    208: "另存为",
+    209: "表格 CSV (*.csv)",
+    210: "表格 TSV (*.tsv)",
+    211: "GPX 轨迹 (*.gpx)",
+    212: "KML 轨迹 (*.kml)",
+    213: "GeoJSON 轨迹 (*.geojson)",
+    214: "报告网页 (*.html)",
+    215: "行程和停车 CSV (*.csv)",
+    216: "加油和放油 CSV (*.csv)",
+    217: "文件在打开后已被修改或已不存在，未写入任何内容。请重新打开它：",
+    218: "无法写入文件，原有文件保持不变：",
+    219: "不能保存到已打开的轨迹文件：",
+    220: "无法用浏览器打开网页：",
+}
+
+# The record table's context menu: one popup of (flags, command id, text);
+# a separator is (0, 0, "").
+IDR_RECORD_MENU = 200
+MF_GRAYED, MF_POPUP, MF_END = 0x1, 0x10, 0x80
+RECORD_MENU = [
+    (0, 0x8001, "复制(&C)\tCtrl+C"),
+    (0, 0x8002, "全选(&A)\tCtrl+A"),
+    (0, 0, ""),
+    (0, 0x8003, "另存为(&S)..."),
+    (MF_END, 0x8004, "在地图上显示(&M)"),
+]
 
 VERSION_FIXED = [  # (field, value) in the order of VS_FIXEDFILEINFO
     ("dwSignature", 0xFEEF04BD), ("dwStrucVersion", 0x00010000),
@@ -372,6 +400,29 @@ def check_strings(report, resources):
                 report.expect(f"string {number}", "text (none)", "", text)
 
 
+def check_menu(report, resources):
+    where = f"menu IDR_RECORD_MENU ({IDR_RECORD_MENU})"
+    data = single(report, resources, RT_MENU, IDR_RECORD_MENU, where)
+    if data is None:
+        return
+    try:
+        r = Reader(data)
+        report.expect(where, "header (version, offset)", (0, 0), (r.u16("version"), r.u16("offset")))
+        report.expect(where, "popup flags", MF_POPUP | MF_END, r.u16("popup flags"))
+        r.sz("popup text")
+        items = []
+        while True:
+            flags = r.u16("item flags")
+            items.append((flags, r.u16("item id"), r.sz("item text")))
+            if flags & MF_END:
+                break
+        report.expect(where, "trailing bytes", 0, len(data) - r.pos)
+    except Malformed as e:
+        report.fail(where, "items", str(e))
+        return
+    report.expect(where, "items", RECORD_MENU, items)
+
+
 def version_node(r, end):
     """One node of a version block: (key, wType, value bytes, children, end offset)."""
     start = r.pos
@@ -528,6 +579,7 @@ def check_inventory(report, resources):
     """Every resource is one we build, in its one language."""
     icon_ids = {name for rtype, name in resources if rtype == RT_ICON}
     expected = ({(RT_DIALOG, d) for d in DIALOGS} | {(RT_STRING, n // 16 + 1) for n in STRINGS}
+                | {(RT_MENU, IDR_RECORD_MENU)}
                 | {(RT_GROUP_ICON, IDI_APP_ICON), (RT_VERSION, 1), (RT_MANIFEST, 1)}
                 | {(RT_ICON, i) for i in icon_ids})
     for key in sorted(set(resources) - expected, key=repr):
@@ -543,6 +595,7 @@ def check(report, machine, resources):
     for dialog_id in sorted(DIALOGS, reverse=True):
         check_dialog(report, resources, dialog_id)
     check_strings(report, resources)
+    check_menu(report, resources)
     check_version(report, resources)
     check_manifest(report, resources, machine)
     check_icons(report, resources)
@@ -625,6 +678,10 @@ MUTATIONS = [  # (what is damaged, how, text that the failure must contain)
      "IDD_ABOUT_DIALOG (100): template"),
     ("menu text without its access key", damage(RT_STRING, IDS_ABOUT_MENU_TEXT // 16 + 1, replaced(utf16("&A"), utf16("(A"))),
      "string 101: text"),
+    ("save-as item without its access key", damage(RT_MENU, IDR_RECORD_MENU, replaced(utf16("(&S)"), utf16("(S)"))),
+     "IDR_RECORD_MENU (200): items"),
+    ("context menu greyed from the start", damage(RT_MENU, IDR_RECORD_MENU, replaced(struct.pack("<HH", MF_END, 0x8004), struct.pack("<HH", MF_END | MF_GRAYED, 0x8004))),
+     "IDR_RECORD_MENU (200): items"),
     ("main dialog in English", relabel(RT_DIALOG, IDD_MAIN_DIALOG, LANG_ENGLISH_US),
      "RT_DIALOG 102: language"),
     ("manifest in Chinese", relabel(RT_MANIFEST, 1, LANG_CHINESE_PRC),

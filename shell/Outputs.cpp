@@ -1,0 +1,47 @@
+#include "Outputs.h"
+
+#include "formats/Notes.h"
+#include "formats/Output.h"
+#include "report/Writers.h"
+
+namespace {
+
+// gorvane-export's default options, with the format or mode of `output`.
+exporter::WriterOptions OptionsFor(Output output) {
+    exporter::WriterOptions options;
+    switch (output) {
+    case Output::kCsv: options.format = exporter::Format::kCsv; break;
+    case Output::kTsv: options.format = exporter::Format::kTsv; break;
+    case Output::kGpx: options.format = exporter::Format::kGpx; break;
+    case Output::kKml: options.format = exporter::Format::kKml; break;
+    case Output::kGeoJson: options.format = exporter::Format::kGeoJson; break;
+    case Output::kReport: options.format = exporter::Format::kHtml; break;
+    case Output::kTrips: options.trips = true; break;
+    case Output::kFuel: options.fuel = true; break;
+    }
+    return options;
+}
+
+}  // namespace
+
+WriteOutcome WriteOutput(Output output, const std::vector<std::wstring>& paths, const std::wstring& file) {
+    exporter::OutputFile target;
+    if (!target.Create(file)) {
+        return {.written = false, .error = target.ErrorCode(), .notes = {}};
+    }
+    exporter::OutputBuffer out(target.Stream());
+    exporter::CollectedNotes notes;
+    const bool whole = exporter::RunExport(paths, OptionsFor(output), out, notes);
+    if (!out.Flush()) {
+        return {.written = false, .error = out.ErrorCode(), .notes = {}};
+    }
+    // A file refused or cut short while it was read again: what was written
+    // is not what the table shows, so it is not kept (the target discards it).
+    if (!whole) {
+        return {.written = false, .error = 0, .notes = std::move(notes.lines)};
+    }
+    if (!target.Commit()) {
+        return {.written = false, .error = target.ErrorCode(), .notes = {}};
+    }
+    return {.written = true, .error = 0, .notes = {}};
+}
