@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -58,13 +59,14 @@ std::vector<HWND> TopLevelWindows(DWORD processId) {
     return search.found;
 }
 
-// Every wait is GORVANE_E2E_TIME_SCALE times as long (a whole number, 1 when
-// unset) where programs run slower than on a real machine, as in an emulated one.
+// Every wait is GORVANE_TEST_TIME_SCALE times as long (a whole number, 1 when
+// unset, at most 100) where programs run slower than on a real machine, as in
+// the emulated one, which sets it from its measured speed.
 DWORD Scaled(DWORD milliseconds) {
     static const DWORD scale = [] {
-        const char* text = std::getenv("GORVANE_E2E_TIME_SCALE");
+        const char* text = std::getenv("GORVANE_TEST_TIME_SCALE");
         const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
-        return value >= 1 && value <= 100 ? static_cast<DWORD>(value) : 1;
+        return static_cast<DWORD>(std::clamp(value, 1L, 100L));
     }();
     return milliseconds * scale;
 }
