@@ -85,8 +85,11 @@ bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds tim
 std::wstring WindowText(HWND window) {
     wchar_t text[kTextChars] = {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, kTextChars, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                             5000, &length))
+    // Waits for the answer as every other wait does: a program that has not
+    // looked at its messages for 5 s (what SMTO_ABORTIFHUNG calls hung) is
+    // only slow in an emulated machine.
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, kTextChars, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                             Scaled(5000), &length))
         return L"<no answer>";
     return std::wstring(text, length);
 }
