@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -179,7 +180,16 @@ Program::Program(const std::filesystem::path& exe, const std::wstring& arguments
         }
         return !Running();
     });
-    if (main_ == nullptr) throw std::runtime_error("the main window did not appear");
+    if (main_ == nullptr) {
+        // Whether the program is still starting or has ended, and how, tells a
+        // slow start from a failed one.
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(info_.hProcess, &code);
+        char detail[64] = " (still running)";
+        if (code != STILL_ACTIVE)
+            std::snprintf(detail, sizeof detail, " (it ended: exit code 0x%lX)", static_cast<unsigned long>(code));
+        throw std::runtime_error(std::string("the main window did not appear") + detail);
+    }
     Settle();
 }
 
