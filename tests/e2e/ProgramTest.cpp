@@ -209,10 +209,21 @@ std::vector<Strings> Slice(const std::vector<Strings>& rows, std::size_t first, 
                                 rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
 }
 
-// Waits until the clipboard's text is no longer `old`, and returns it.
-std::wstring NewClipboardText(const std::wstring& old) {
+// Types Ctrl+C and returns the clipboard's text once the program has put new
+// text there (the old text when it never does). While it waits, the test
+// only watches the clipboard's sequence number: opening the clipboard to
+// look would hold it, and the program, finding it held, would rightly make
+// no copy. The clipboard is read only after it has changed.
+std::wstring CopyWithCtrlC(const std::wstring& old) {
+    DWORD seen = GetClipboardSequenceNumber();
+    TypeCtrlKey('C');
     std::wstring text = old;
-    WaitUntil([&] { return (text = ClipboardText()) != old; });
+    WaitUntil([&] {
+        const DWORD now = GetClipboardSequenceNumber();
+        if (now == seen) return false;
+        seen = now;
+        return (text = ClipboardText()) != old;
+    });
     return text;
 }
 
@@ -239,14 +250,12 @@ TEST(Program, CopiesTheSelectedRowsWithCtrlC) {
     EXPECT_EQ(ClipboardText(), L"earlier text");
 
     // Every row.
-    TypeCtrlKey('C');
-    EXPECT_EQ(NewClipboardText(L"earlier text"), CopiedText(all));
+    EXPECT_EQ(CopyWithCtrlC(L"earlier text"), CopiedText(all));
 
     // A range, in table order.
     list.Select(-1, -1, false);
     list.Select(2, 6);
-    TypeCtrlKey('C');
-    EXPECT_EQ(NewClipboardText(CopiedText(all)), CopiedText(Slice(all, 2, 6)));
+    EXPECT_EQ(CopyWithCtrlC(CopiedText(all)), CopiedText(Slice(all, 2, 6)));
     EXPECT_TRUE(program.OtherWindows().empty()) << "copying shows nothing";
     EXPECT_EQ(Rows(program), all) << "copying changes no row";
 }
@@ -273,8 +282,7 @@ TEST(Program, CopiesNothingAndSaysNothingWhileTheClipboardIsHeld) {
     EXPECT_EQ(Rows(program), rows);
 
     // Once the clipboard is free, the keys work again.
-    TypeCtrlKey('C');
-    EXPECT_EQ(NewClipboardText(L"earlier text"), CopiedText(rows));
+    EXPECT_EQ(CopyWithCtrlC(L"earlier text"), CopiedText(rows));
 }
 
 // Files and folders dropped on the window load as if chosen together in the

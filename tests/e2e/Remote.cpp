@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -58,13 +60,14 @@ std::vector<HWND> TopLevelWindows(DWORD processId) {
     return search.found;
 }
 
-// Every wait is GORVANE_E2E_TIME_SCALE times as long (a whole number, 1 when
-// unset) where programs run slower than on a real machine, as in an emulated one.
+// Every wait is GORVANE_TEST_TIME_SCALE times as long (a whole number, 1 when
+// unset, at most 100) where programs run slower than on a real machine, as in
+// the emulated one, which sets it from its measured speed.
 DWORD Scaled(DWORD milliseconds) {
     static const DWORD scale = [] {
-        const char* text = std::getenv("GORVANE_E2E_TIME_SCALE");
+        const char* text = std::getenv("GORVANE_TEST_TIME_SCALE");
         const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
-        return value >= 1 && value <= 100 ? static_cast<DWORD>(value) : 1;
+        return static_cast<DWORD>(std::clamp(value, 1L, 100L));
     }();
     return milliseconds * scale;
 }
@@ -83,8 +86,11 @@ bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds tim
 std::wstring WindowText(HWND window) {
     wchar_t text[kTextChars] = {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, kTextChars, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                             5000, &length))
+    // Waits for the answer as every other wait does: a program that has not
+    // looked at its messages for 5 s (what SMTO_ABORTIFHUNG calls hung) is
+    // only slow in an emulated machine.
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, kTextChars, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                             Scaled(5000), &length))
         return L"<no answer>";
     return std::wstring(text, length);
 }
@@ -174,7 +180,16 @@ Program::Program(const std::filesystem::path& exe, const std::wstring& arguments
         }
         return !Running();
     });
-    if (main_ == nullptr) throw std::runtime_error("the main window did not appear");
+    if (main_ == nullptr) {
+        // Whether the program is still starting or has ended, and how, tells a
+        // slow start from a failed one.
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(info_.hProcess, &code);
+        char detail[64] = " (still running)";
+        if (code != STILL_ACTIVE)
+            std::snprintf(detail, sizeof detail, " (it ended: exit code 0x%lX)", static_cast<unsigned long>(code));
+        throw std::runtime_error(std::string("the main window did not appear") + detail);
+    }
     Settle();
 }
 
