@@ -92,6 +92,18 @@ bool OutputBuffer::Flush() {
     return !failed_;
 }
 
+void OutputBuffer::PutWhole(std::string_view bytes) {
+    // A console takes whole characters only; memory gains nothing.
+    if (memory_ != nullptr || console_ != nullptr || bytes.size() < kCapacity / 4) {
+        Put(bytes);
+        return;
+    }
+    Flush();
+    if (!failed_) {
+        Write(bytes.data(), bytes.size());
+    }
+}
+
 void OutputBuffer::PutLarge(std::string_view bytes) {
     while (!bytes.empty()) {
         if (next_ == end_) {

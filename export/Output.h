@@ -46,6 +46,10 @@ public:
         *next_++ = byte;
     }
 
+    // The same as Put, for a large piece made elsewhere: written as it is,
+    // after what is buffered, instead of copied into the block first.
+    void PutWhole(std::string_view bytes);
+
     // Room for at least `count` bytes (at most kCapacity / 2) at the
     // returned position; the caller writes there and hands the end to Advance.
     char* Reserve(std::size_t count) {

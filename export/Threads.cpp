@@ -157,7 +157,7 @@ private:
 
     // On the export's own thread, in the order of the blocks.
     void Write(Done& done) {
-        out_.Put(done.maker->text);
+        out_.PutWhole(done.maker->text);
         done.maker->text.clear();
         const std::lock_guard lock(mutex_);
         makers_.push_back(std::move(done.maker));
