@@ -7,6 +7,7 @@
 
 #include "export/Console.h"
 #include "formats/Output.h"
+#include "formats/Threads.h"
 #include "report/Writers.h"
 #include "track/FileIdentity.h"
 
@@ -68,6 +69,8 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
     writerOptions.summary = options.summary;
     writerOptions.trips = options.trips;
     writerOptions.fuel = options.fuel;
+    writerOptions.daily = options.daily;
+    writerOptions.threads = ThreadCount(options.threads);
     writerOptions.journey = options.journey;
     if (options.tiles) {
         writerOptions.tiles = ToUtf8(*options.tiles);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "track/Text.h"
@@ -23,6 +24,9 @@ public:
     // `stream` is not owned. On Windows a console behind it gets the text in
     // its own characters instead of the UTF-8 bytes.
     explicit OutputBuffer(std::FILE* stream);
+    // Into memory: every flush appends the block's bytes to `into`, which
+    // the caller owns and empties as it likes.
+    explicit OutputBuffer(std::string& into);
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
@@ -41,6 +45,10 @@ public:
         }
         *next_++ = byte;
     }
+
+    // The same as Put, for a large piece made elsewhere: written as it is,
+    // after what is buffered, instead of copied into the block first.
+    void PutWhole(std::string_view bytes);
 
     // Room for at least `count` bytes (at most kCapacity / 2) at the
     // returned position; the caller writes there and hands the end to Advance.
@@ -65,7 +73,8 @@ private:
     std::unique_ptr<char[]> block_;
     char* next_;
     char* end_;
-    std::FILE* stream_;
+    std::FILE* stream_ = nullptr;
+    std::string* memory_ = nullptr;   // instead of a stream
     void* console_ = nullptr;  // Windows: the console handle behind the stream
     bool failed_ = false;
     unsigned long errorCode_ = 0;

@@ -58,8 +58,10 @@ struct WriterOptions {
     bool summary = false;   // one row per file instead of the records (csv and tsv)
     bool trips = false;     // trips and stops instead of the records (csv, tsv and geojson)
     bool fuel = false;      // fills and drains instead of the records (csv, tsv and geojson)
+    bool daily = false;     // one row per device and day instead of the records (csv and tsv)
     journey::Settings journey;   // the rules of trips, stops and fuel events (also html)
     std::string tiles = std::string(kDefaultTiles);  // html: the map's tile server, {z}/{x}/{y}
+    unsigned threads = 1;   // the run's threads (formats/Run.h: WriteOnThreads)
 };
 
 // The writer of every format but the report (kHtml, made by
@@ -77,5 +79,7 @@ std::unique_ptr<RecordWriter> MakeGeoJsonWriter(const WriterOptions& options, Ou
 // --trips (Trips.cpp) and --fuel (Fuel.cpp), in csv, tsv or geojson.
 std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out);
+// --daily (Daily.cpp), in csv or tsv.
+std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out);
 
 }  // namespace exporter

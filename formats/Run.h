@@ -29,4 +29,19 @@ using FileOpener = std::function<std::unique_ptr<track::ByteSource>(const track:
 bool WriteRecords(std::span<const track::Text> paths, RecordWriter& writer, const OutputBuffer& out, Notes& notes,
                   bool salvage = false, const FileOpener& open = track::OpenForReading);
 
+// Whether WriteOnThreads can make what `options` ask for: the summary, trips,
+// fuel events or days in CSV or TSV (devices are independent), or the
+// records' CSV or TSV (blocks are).
+bool CanWriteOnThreads(const WriterOptions& options) noexcept;
+
+// The same bytes as WriteRecords with MakeFormatWriter(options)'s writer,
+// and the same notes in the same order, made on a fixed pool of
+// options.threads threads. Devices: the files of one device that follow
+// each other (one journey) are one job, which reads them and keeps its rows
+// and notes in memory until the jobs before it are out. Records: each block
+// of a file is made into rows on the pool. At most two jobs a thread wait at
+// once, so memory is bounded by the threads, not by the files.
+bool WriteOnThreads(std::span<const track::Text> paths, const WriterOptions& options, OutputBuffer& out,
+                    Notes& notes, bool salvage = false, const FileOpener& open = track::OpenForReading);
+
 }  // namespace exporter

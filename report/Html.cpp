@@ -243,9 +243,7 @@ private:
 
         // Every summary column but path and devIDNO, each as its cell's text.
         void AppendSummary(std::string& json) const {
-            Cells all = cells;
-            const Cells more = journey.RowCells();
-            all.insert(all.end(), more.begin(), more.end());
+            const Cells all = SummaryCells(cells, journey);
             json += '{';
             for (std::size_t i = 2; i < kSummaryColumns.size() && i < all.size(); ++i) {
                 if (i > 2) {
@@ -269,7 +267,7 @@ private:
         std::int64_t lastPointSeconds = 0;
         std::vector<Item> items;
         // Totals.
-        double km = 0;
+        double km = 0;   // driven: the trips' legs, without the jitter of stops
         std::int64_t movingSeconds = 0;
         std::int64_t stoppedSeconds = 0;
         std::int64_t fuelUsed = 0;
@@ -303,7 +301,6 @@ private:
     void OnStop(const journey::Stop& stop, const ItemFile& file) override {
         files_[file.number].journey.Add(stop);
         Device& device = *device_;
-        device.km += stop.gpsKm;
         device.stoppedSeconds += stop.seconds;
         Item item;
         item.start = stop.first.seconds;
@@ -385,7 +382,7 @@ private:
         });
         json += "],\"mileage\":[";
         PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.mileage); });
-        json += "]},\"totals\":{\"gpsKm\":\"";
+        json += "]},\"totals\":{\"driveKm\":\"";
         json += KilometresText(device.km);
         json += "\",\"movingSeconds\":";
         AppendInteger(json, device.movingSeconds);

@@ -11,6 +11,9 @@ std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, Out
 
 bool RunExport(std::span<const track::Text> paths, const WriterOptions& options, OutputBuffer& out, Notes& notes,
                bool salvage, const FileOpener& open) {
+    if (CanWriteOnThreads(options)) {
+        return WriteOnThreads(paths, options, out, notes, salvage, open);
+    }
     const auto writer = MakeRecordWriter(options, out, notes);
     return WriteRecords(paths, *writer, out, notes, salvage, open);
 }
