@@ -490,6 +490,7 @@
           charts: [],
           full: null,
           range: null,
+          live: false,
         };
         chartStates.push(state);
         chartsByDevice[index] = state;
@@ -595,7 +596,8 @@
       // show it and the map shows its track; a double click goes back to all.
       let syncingScales = false;
       function onPeriod(u, state) {
-        if (syncingScales || !window.gorvaneReady || !state.full) return;
+        // A chart's first scale, as it is made, is no period chosen.
+        if (syncingScales || !state.live || !state.full) return;
         const min = u.scales.x.min, max = u.scales.x.max;
         if (state.range && state.range.min === min && state.range.max === max) return;
         state.range = { min, max };
@@ -671,6 +673,7 @@
 
       return {
         charts, markers, selectItem, fitAll,
+        drawn() { for (const c of chartStates) c.live = true; },
         remove() {
           for (const l of layers) l.remove();
           for (const u of charts) u.destroy();
@@ -848,6 +851,7 @@
       const mine = generation;
       requestAnimationFrame(() => requestAnimationFrame(() => {
         if (mine !== generation) return;
+        if (current.drawn) current.drawn();
         gorvane.views++;
         if (window.gorvaneReady) setTimeout(addLaterRows, 0);
       }));
