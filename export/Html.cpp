@@ -137,6 +137,17 @@ struct Item {
     std::string properties;       // the JSON object, safe for a script element
 };
 
+// A fleet's page draws its tracks and charts from one budget: each device
+// gets its share of these places and chart records, never fewer than the
+// least. Until the page's end a device is held with at most kHeldPlaces and
+// kHeldSamples.
+constexpr std::size_t kPagePlaces = 60'000;
+constexpr std::size_t kPageSamples = 60'000;
+constexpr std::size_t kLeastPlaces = 250;
+constexpr std::size_t kLeastSamples = 250;
+constexpr std::size_t kHeldPlaces = 4'096;
+constexpr std::size_t kHeldSamples = 4'096;
+
 class HtmlWriter final : public RecordWriter, private ItemListener {
 public:
     HtmlWriter(OutputBuffer& out, const WriterOptions& options)
@@ -225,7 +236,7 @@ public:
         }
         series += "],\"devices\":[";
         out_.Put(series);
-        out_.Put(devices_);
+        WriteDevices();
         out_.Put("]}</script>\n");
         out_.Put(report::kPageTail);
     }
@@ -255,6 +266,14 @@ private:
             }
             json += '}';
         }
+    };
+
+    // A finished device's series, written at the page's end.
+    struct Held {
+        std::string deviceJson;
+        std::vector<TrackPoint> track;
+        std::vector<ChartSample> chart;
+        std::string totals;  // JSON, safe for the script
     };
 
     struct Device {
@@ -355,34 +374,12 @@ private:
         Device& device = *device_;
         const std::vector<TrackPoint>& track = device.track.Finish();
         WriteFeatures(device, track);
-        std::string& json = devices_;
-        const std::size_t from = json.size();
-        json += devicesWritten_++ == 0 ? "\n{\"devIDNO\":" : ",\n{\"devIDNO\":";
-        json += device.deviceJson;
-        json += ",\"track\":{\"t\":[";
-        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.t); });
-        json += "],\"lat\":[";
-        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lat); });
-        json += "],\"lng\":[";
-        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lng); });
-        json += "],\"speed\":[";
-        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.speed); });
-        const std::vector<ChartSample> chart = device.chart.Finish();
-        json += "]},\"chart\":{\"t\":[";
-        PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.t); });
-        json += "],\"speed\":[";
-        PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.speed); });
-        json += "],\"fuel\":[";
-        PutColumn(json, chart, [](std::string& j, const ChartSample& s) {
-            if (s.fuel == 0) {
-                j += "null";
-            } else {
-                AppendInteger(j, s.fuel);
-            }
-        });
-        json += "],\"mileage\":[";
-        PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.mileage); });
-        json += "]},\"totals\":{\"gpsKm\":\"";
+        Held held;
+        held.deviceJson = device.deviceJson;
+        held.track = track;
+        held.chart = device.chart.Finish();
+        std::string& json = held.totals;
+        json += "{\"gpsKm\":\"";
         json += KilometresText(device.km);
         json += "\",\"movingSeconds\":";
         AppendInteger(json, device.movingSeconds);
@@ -410,9 +407,74 @@ private:
         } else {
             json += "null";
         }
-        json += "}}";
-        MakeScriptSafe(json, from);
+        json += '}';
+        MakeScriptSafe(json);
+        held_.push_back(std::move(held));
+        // With a second device the page is a fleet's: every device is held
+        // thinned, so that memory stays small however many there are.
+        if (held_.size() == 2) {
+            Thin(held_.front(), kHeldPlaces, kHeldSamples);
+        }
+        if (held_.size() >= 2) {
+            Thin(held_.back(), kHeldPlaces, kHeldSamples);
+        }
         device_.reset();
+    }
+
+    static void Thin(Held& held, std::size_t places, std::size_t samples) {
+        if (held.track.size() > places) {
+            held.track = ThinTrack(held.track, places);
+        }
+        if (held.chart.size() > samples) {
+            held.chart = ThinChart(held.chart, samples);
+        }
+    }
+
+    // The devices' series. One device keeps its track and chart as they are;
+    // a fleet shares a budget of places and chart records for the whole page.
+    void WriteDevices() {
+        const std::size_t count = held_.size();
+        const std::size_t places = std::max(kLeastPlaces, kPagePlaces / std::max<std::size_t>(1, count));
+        const std::size_t samples = std::max(kLeastSamples, kPageSamples / std::max<std::size_t>(1, count));
+        std::string json;
+        for (std::size_t i = 0; i < count; ++i) {
+            Held& held = held_[i];
+            if (count > 1) {
+                Thin(held, places, samples);
+            }
+            json.clear();
+            json += i == 0 ? "\n{\"devIDNO\":" : ",\n{\"devIDNO\":";
+            json += held.deviceJson;
+            const std::vector<TrackPoint>& track = held.track;
+            json += ",\"track\":{\"t\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.t); });
+            json += "],\"lat\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lat); });
+            json += "],\"lng\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lng); });
+            json += "],\"speed\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.speed); });
+            const std::vector<ChartSample>& chart = held.chart;
+            json += "]},\"chart\":{\"t\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.t); });
+            json += "],\"speed\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.speed); });
+            json += "],\"fuel\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) {
+                if (s.fuel == 0) {
+                    j += "null";
+                } else {
+                    AppendInteger(j, s.fuel);
+                }
+            });
+            json += "],\"mileage\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.mileage); });
+            json += "]},\"totals\":";
+            json += held.totals;
+            json += '}';
+            out_.Put(json);
+            held = Held{};
+        }
     }
 
     template <typename Row, typename Put>
@@ -473,8 +535,8 @@ private:
     Journeys journeys_;
     std::vector<File> files_;  // by the items' file numbers
     std::optional<Device> device_;
-    std::string devices_;  // the series of the devices finished, safe for the script
-    std::uint64_t devicesWritten_ = 0;
+    std::vector<Held> held_;  // the series of the devices finished
+
     std::uint64_t featuresWritten_ = 0;
 };
 
