@@ -19,6 +19,8 @@ using track::TextView;
 
 namespace {
 
+constexpr unsigned kMostThreads = 256;
+
 constexpr std::string_view kUsage =
     "Usage: gorvane-export [OPTION]... PATH...\n"
     "Writes the records of GPS track files (*.dat) as CSV, TSV, GPX, KML or\n"
@@ -59,6 +61,13 @@ constexpr std::string_view kUsage =
     "                       tsv or geojson): path, devIDNO, kind (fill or\n"
     "                       drain), start, end, place, level before and after,\n"
     "                       change\n"
+    "      --daily          one row per device and day of the tracker's clock\n"
+    "                       (csv or tsv), each device's days in date order:\n"
+    "                       devIDNO, date, first and last datetime, records,\n"
+    "                       km driven (the trips' GPS km), mileage km, largest\n"
+    "                       speed, moving and stopped seconds (split at\n"
+    "                       midnight), trips, fuel used while driving, fills,\n"
+    "                       fuel filled, drains, fuel drained\n"
     "      --stop-radius=METRES\n"
     "                       a stop stays within this distance of its first\n"
     "                       place (default 200)\n"
@@ -70,6 +79,8 @@ constexpr std::string_view kUsage =
     "      --tiles=URL      html: the map's tile server, an http:// or https://\n"
     "                       URL with {z}, {x} and {y} (the default is\n"
     "                       OpenStreetMap's)\n"
+    "      --threads=N      work on N threads (default: one per processor; 1\n"
+    "                       works on one); the output is the same whatever N\n"
     "      --salvage        export the whole records of a file whose size is\n"
     "                       not a whole number of records, leaving out the\n"
     "                       bytes after them (noted on standard error)\n"
@@ -243,6 +254,17 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
                 }
                 options.journey.fuelChange = static_cast<std::uint32_t>(hundredths);
             }
+        } else if (name == TRACK_TEXT("--threads")) {
+            const Text text = takeValue().value_or(Text());
+            const std::string utf8 = ToUtf8(text);
+            unsigned count = 0;
+            const auto [end, error] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), count);
+            if (utf8.empty() || error != std::errc() || end != utf8.data() + utf8.size() || count < 1 ||
+                count > kMostThreads || utf8[0] == '+') {
+                return Joined({TRACK_TEXT("invalid value '"), text,
+                               TRACK_TEXT("' for --threads (a whole number from 1 to 256)")});
+            }
+            options.threads = count;
         } else if (name == TRACK_TEXT("--output") || name == TRACK_TEXT("-o")) {
             options.output = takeValue();
             if (!options.output || options.output->empty()) {
@@ -260,6 +282,8 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
             options.trips = true;
         } else if (name == TRACK_TEXT("--fuel")) {
             options.fuel = true;
+        } else if (name == TRACK_TEXT("--daily")) {
+            options.daily = true;
         } else if (name == TRACK_TEXT("--salvage")) {
             options.salvage = true;
         } else if (name == TRACK_TEXT("--help") || name == TRACK_TEXT("-h")) {
@@ -280,6 +304,12 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     if (int{options.summary} + int{options.trips} + int{options.fuel} > 1) {
         return Text(TRACK_TEXT("--summary, --trips and --fuel do not combine: one of them at a time"));
     }
+    if (options.daily && (options.summary || options.trips || options.fuel)) {
+        return Text(TRACK_TEXT("--daily does not combine with --summary, --trips or --fuel: one of them at a time"));
+    }
+    if (options.daily && !delimited) {
+        return Text(TRACK_TEXT("--daily writes csv or tsv only"));
+    }
     if (options.summary && !delimited) {
         return Text(TRACK_TEXT("--summary writes csv or tsv only"));
     }
@@ -287,9 +317,10 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
         return Text(options.trips ? TRACK_TEXT("--trips writes csv, tsv or geojson only")
                                   : TRACK_TEXT("--fuel writes csv, tsv or geojson only"));
     }
-    if (options.journeyRule && !options.summary && !options.trips && !options.fuel &&
+    if (options.journeyRule && !options.summary && !options.trips && !options.fuel && !options.daily &&
         options.format != Format::kHtml) {
-        return Joined({*options.journeyRule, TRACK_TEXT(" applies to --trips, --fuel, --summary and html only")});
+        return Joined({*options.journeyRule,
+                       TRACK_TEXT(" applies to --trips, --fuel, --summary, --daily and html only")});
     }
     if (options.utcOffset && delimited) {
         return Text(TRACK_TEXT("--utc-offset applies to gpx, kml and geojson only: csv and tsv keep the "

@@ -25,7 +25,9 @@ struct Options {
     bool summary = false;
     bool trips = false;
     bool fuel = false;
+    bool daily = false;
     bool salvage = false;
+    unsigned threads = 0;        // --threads; 0: one per processor
     journey::Settings journey;   // --stop-radius, --stop-minutes, --fuel-change
     std::optional<track::Text> journeyRule;   // the first of those given, for a usage error
     UtcOffset utcOffset;

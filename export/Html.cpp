@@ -1,20 +1,24 @@
 // -f html: one self-contained report page of every file given. The page
 // itself (map, charts, tables and their libraries) is built into the program
 // (export/report/); this writer puts the data between its head and its tail,
-// as two scripts of JSON that the page reads:
+// as three scripts of JSON that the page reads:
 //
 //   gorvane-data    one GeoJSON FeatureCollection: the trips (lines), stops
 //                   and fuel events (points) of every device, their
 //                   properties the cells of the --trips and --fuel tables;
 //   gorvane-series  the files with their summaries, and per device its track
 //                   (places with time and speed), its chart records and its
-//                   totals.
+//                   totals;
+//   gorvane-daily   the --daily table: an object per row, keyed by its
+//                   column names, number cells as numbers with the cell's text.
 //
 // The records stream past once. Per device the writer keeps the journey's
 // small state, the track thinned to a budget of places (TrackSimplifier),
 // the chart records reduced to each time bucket's extremes (ChartReducer) and
 // the device's trips, stops and fuel events; it writes them when the device's
-// files end. A day's file keeps every place and every record. Every text of
+// files end. A day's file keeps every place and every record. A page of
+// several devices (a fleet) shares one budget of places and chart records:
+// each device is held thinned and gets its share at the page's end. Every text of
 // an item and of a summary is the one --trips, --fuel and --summary write
 // (export/Items.h).
 //
@@ -37,6 +41,7 @@
 #include "export/RecordWriter.h"
 #include "export/TrackSimplifier.h"
 #include "export/report/ReportAssets.h"
+#include "journey/Days.h"
 #include "journey/Instant.h"
 #include "journey/Journey.h"
 #include "journey/Place.h"
@@ -180,6 +185,7 @@ public:
     }
 
     void Records(std::int32_t, std::span<const TrackRecord> records) override {
+        book_.Add(records);
         journeys_.Records(records);
         files_.back().figures.Add(records);
         Device& device = *device_;
@@ -237,7 +243,9 @@ public:
         series += "],\"devices\":[";
         out_.Put(series);
         WriteDevices();
-        out_.Put("]}</script>\n");
+        out_.Put("]}</script>\n<script type=\"application/json\" id=\"gorvane-daily\">[");
+        out_.Put(daily_);
+        out_.Put("]</script>\n");
         out_.Put(report::kPageTail);
     }
 
@@ -252,9 +260,7 @@ private:
 
         // Every summary column but path and devIDNO, each as its cell's text.
         void AppendSummary(std::string& json) const {
-            Cells all = cells;
-            const Cells more = journey.RowCells();
-            all.insert(all.end(), more.begin(), more.end());
+            const Cells all = SummaryCells(cells, journey);
             json += '{';
             for (std::size_t i = 2; i < kSummaryColumns.size() && i < all.size(); ++i) {
                 if (i > 2) {
@@ -285,7 +291,7 @@ private:
         std::int64_t lastPointSeconds = 0;
         std::vector<Item> items;
         // Totals.
-        double km = 0;
+        double km = 0;   // driven: the trips' legs, without the jitter of stops
         std::int64_t movingSeconds = 0;
         std::int64_t stoppedSeconds = 0;
         std::int64_t fuelUsed = 0;
@@ -299,7 +305,10 @@ private:
 
     // --- The journey's items -------------------------------------------------
 
+    void OnTripPlace(const journey::Point& point) override { book_.OnTripPlace(point); }
+
     void OnTrip(const journey::Trip& trip, const ItemFile& file) override {
+        book_.OnTrip(trip);
         files_[file.number].journey.Add(trip);
         Device& device = *device_;
         device.km += trip.gpsKm;
@@ -317,9 +326,9 @@ private:
     }
 
     void OnStop(const journey::Stop& stop, const ItemFile& file) override {
+        book_.OnStop(stop);
         files_[file.number].journey.Add(stop);
         Device& device = *device_;
-        device.km += stop.gpsKm;
         device.stoppedSeconds += stop.seconds;
         Item item;
         item.start = stop.first.seconds;
@@ -329,6 +338,7 @@ private:
     }
 
     void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
+        book_.OnFuelEvent(event);
         files_[file.number].journey.Add(event);
         Device& device = *device_;
         if (event.kind == journey::FuelKind::kFill) {
@@ -374,12 +384,13 @@ private:
         Device& device = *device_;
         const std::vector<TrackPoint>& track = device.track.Finish();
         WriteFeatures(device, track);
+        WriteDays(device.id);
         Held held;
         held.deviceJson = device.deviceJson;
         held.track = track;
         held.chart = device.chart.Finish();
         std::string& json = held.totals;
-        json += "{\"gpsKm\":\"";
+        json += "{\"driveKm\":\"";
         json += KilometresText(device.km);
         json += "\",\"movingSeconds\":";
         AppendInteger(json, device.movingSeconds);
@@ -419,6 +430,34 @@ private:
             Thin(held_.back(), kHeldPlaces, kHeldSamples);
         }
         device_.reset();
+    }
+
+    // The device's --daily rows: number cells as JSON numbers with the
+    // cell's text (null when empty), the others as strings.
+    void WriteDays(std::string_view deviceId) {
+        for (const journey::Day& day : book_.Close()) {
+            const Cells cells = DayCells(day, deviceId);
+            daily_ += daysWritten_++ == 0 ? "\n{" : ",\n{";
+            for (std::size_t i = 0; i < kDailyColumns.size() && i < cells.size(); ++i) {
+                if (i != 0) {
+                    daily_ += ',';
+                }
+                AppendString(daily_, kDailyColumns[i]);
+                daily_ += ':';
+                if (IsDailyText(kDailyColumns[i])) {
+                    AppendString(daily_, cells[i]);
+                } else if (cells[i].empty()) {
+                    daily_ += "null";
+                } else {
+                    daily_ += cells[i];
+                }
+            }
+            daily_ += '}';
+        }
+    }
+
+    static bool IsDailyText(std::string_view column) {
+        return column == "devIDNO" || column == "date" || column == "firstDatetime" || column == "lastDatetime";
     }
 
     static void Thin(Held& held, std::size_t places, std::size_t samples) {
@@ -536,6 +575,9 @@ private:
     std::vector<File> files_;  // by the items' file numbers
     std::optional<Device> device_;
     std::vector<Held> held_;  // the series of the devices finished
+    journey::DayBook book_;   // the days of the device being read
+    std::string daily_;       // the --daily rows of the devices finished, safe for the script
+    std::uint64_t daysWritten_ = 0;
 
     std::uint64_t featuresWritten_ = 0;
 };

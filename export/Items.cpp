@@ -287,6 +287,7 @@ Cells FileFigures::RowCells(track::TextView path) const {
 }
 
 void JourneyFigures::Add(const journey::Trip& trip) noexcept {
+    driveKm += trip.gpsKm;
     ++trips;
     movingSeconds += trip.seconds;
 }
@@ -315,6 +316,55 @@ Cells JourneyFigures::RowCells() const {
             Scaled(static_cast<std::int64_t>(fuelFilled), 2),
             Number(drains),
             Scaled(static_cast<std::int64_t>(fuelDrained), 2)};
+}
+
+
+Cells SummaryCells(Cells fileCells, const JourneyFigures& journey) {
+    constexpr std::size_t kGpsKm = 5;
+    const bool measured = fileCells.size() > kGpsKm && !fileCells[kGpsKm].empty();
+    fileCells.insert(fileCells.begin() + kGpsKm + 1, measured ? KilometresText(journey.driveKm) : std::string());
+    const Cells more = journey.RowCells();
+    fileCells.insert(fileCells.end(), more.begin(), more.end());
+    return fileCells;
+}
+
+// --- Daily rows -------------------------------------------------------------------
+
+Cells DayCells(const journey::Day& day, std::string_view deviceId) {
+    const journey::DateTime date = day.Date();
+    char dateText[16];
+    char* at = dateText;
+    const auto digits = [&](int value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            at[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        at += count;
+    };
+    digits(date.year, 4);   // 2000 to 2063
+    const auto twoDigits = [&](int value) {
+        *at++ = '-';
+        digits(value, 2);
+    };
+    twoDigits(date.month);
+    twoDigits(date.day);
+    const std::optional<std::uint32_t> mileage = day.Mileage();
+    return {std::string(deviceId),
+            std::string(dateText, at),
+            DateTime(day.first),
+            DateTime(day.last),
+            Number(day.records),
+            KilometresText(day.driveKm),
+            mileage ? Scaled(*mileage, 3) : std::string(),
+            Scaled(day.maxSpeed, 1),
+            Signed(day.movingSeconds),
+            Signed(day.stoppedSeconds),
+            Number(day.trips),
+            day.fuelReadings ? Scaled(day.fuelUsed, 2) : std::string(),
+            Number(day.fills),
+            Scaled(static_cast<std::int64_t>(day.fuelFilled), 2),
+            Number(day.drains),
+            Scaled(static_cast<std::int64_t>(day.fuelDrained), 2)};
 }
 
 }  // namespace exporter

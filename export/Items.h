@@ -15,6 +15,7 @@
 
 #include "export/RecordWriter.h"
 #include "export/Times.h"
+#include "journey/Days.h"
 #include "journey/Distance.h"
 #include "journey/Journey.h"
 #include "track/Text.h"
@@ -161,6 +162,7 @@ private:
 // trips, stops, moving and stopped seconds, fills and drains with their
 // volumes (positive, hundredths).
 struct JourneyFigures {
+    double driveKm = 0;   // the trips' gpsKm
     std::uint64_t trips = 0;
     std::uint64_t stops = 0;
     std::int64_t movingSeconds = 0;
@@ -177,9 +179,13 @@ struct JourneyFigures {
     Cells RowCells() const;
 };
 
-// The summary's 23 column names.
-inline constexpr std::array<std::string_view, 23> kSummaryColumns{
-    "path",         "devIDNO",   "records",     "firstDatetime",  "lastDatetime", "gpsKm",
+// A summary row: the file's 15 cells with the journey's driveKm after gpsKm
+// (empty when gpsKm is) and its 8 cells at the end.
+Cells SummaryCells(Cells fileCells, const JourneyFigures& journey);
+
+// The summary's 24 column names.
+inline constexpr std::array<std::string_view, 24> kSummaryColumns{
+    "path",         "devIDNO",   "records",     "firstDatetime",  "lastDatetime", "gpsKm", "driveKm",
     "firstMileage", "lastMileage", "maxSpeed",  "firstFuel",      "lastFuel",     "unrealDates",
     "outOfRange",   "timeBackwards", "trailingBytes", "trips",    "stops",        "movingSeconds",
     "stoppedSeconds", "fills",   "fuelFilled",  "drains",         "fuelDrained"};
@@ -189,5 +195,17 @@ std::string KilometresText(double km);
 
 // Writes the cells as one CSV (RFC 4180, CRLF) or TSV (LF) line.
 void PutDelimitedLine(OutputBuffer& out, const Cells& cells, bool tsv);
+
+// --- --daily rows -------------------------------------------------------------
+
+// One row per device and day of the tracker's clock (journey/Days.h).
+inline constexpr std::array<std::string_view, 16> kDailyColumns{
+    "devIDNO",  "date",          "firstDatetime",  "lastDatetime", "records", "driveKm", "mileageKm", "maxSpeed",
+    "movingSeconds", "stoppedSeconds", "trips", "fuelUsed", "fills",  "fuelFilled", "drains", "fuelDrained"};
+
+// The cells of a day, with the decimals of the trips and fuel tables: km and
+// mileage 3, speed 1, fuel 2. mileageKm is empty when the odometer went
+// backwards, fuelUsed when no record of the day has a fuel reading.
+Cells DayCells(const journey::Day& day, std::string_view deviceId);
 
 }  // namespace exporter

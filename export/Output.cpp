@@ -59,7 +59,18 @@ OutputBuffer::OutputBuffer(std::FILE* stream)
 #endif
 }
 
+OutputBuffer::OutputBuffer(std::string& into)
+    : block_(std::make_unique_for_overwrite<char[]>(kCapacity)),
+      next_(block_.get()),
+      end_(block_.get() + kCapacity),
+      memory_(&into) {}
+
 bool OutputBuffer::Flush() {
+    if (memory_ != nullptr) {
+        memory_->append(block_.get(), static_cast<std::size_t>(next_ - block_.get()));
+        next_ = block_.get();
+        return true;
+    }
     std::size_t size = static_cast<std::size_t>(next_ - block_.get());
     std::size_t kept = 0;
 #ifdef _WIN32

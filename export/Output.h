@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "track/Text.h"
@@ -23,6 +24,9 @@ public:
     // `stream` is not owned. On Windows a console behind it gets the text in
     // its own characters instead of the UTF-8 bytes.
     explicit OutputBuffer(std::FILE* stream);
+    // Into memory: every flush appends the block's bytes to `into`, which
+    // the caller owns and empties as it likes.
+    explicit OutputBuffer(std::string& into);
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
@@ -65,7 +69,8 @@ private:
     std::unique_ptr<char[]> block_;
     char* next_;
     char* end_;
-    std::FILE* stream_;
+    std::FILE* stream_ = nullptr;
+    std::string* memory_ = nullptr;   // instead of a stream
     void* console_ = nullptr;  // Windows: the console handle behind the stream
     bool failed_ = false;
     unsigned long errorCode_ = 0;

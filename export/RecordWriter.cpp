@@ -12,6 +12,9 @@ std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, Out
     if (options.fuel) {
         return MakeFuelWriter(options, out);
     }
+    if (options.daily) {
+        return MakeDailyWriter(options, out);
+    }
     switch (options.format) {
         case Format::kGpx: return MakeGpxWriter(options, out);
         case Format::kKml: return MakeKmlWriter(options, out);

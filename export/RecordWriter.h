@@ -64,6 +64,7 @@ struct WriterOptions {
     bool summary = false;   // one row per file instead of the records (csv and tsv)
     bool trips = false;     // trips and stops instead of the records (csv, tsv and geojson)
     bool fuel = false;      // fills and drains instead of the records (csv, tsv and geojson)
+    bool daily = false;     // one row per device and day instead of the records (csv and tsv)
     journey::Settings journey;   // the rules of trips, stops and fuel events (also html)
     std::string tiles = std::string(kDefaultTiles);  // html: the map's tile server, {z}/{x}/{y}
 };
@@ -88,6 +89,8 @@ std::unique_ptr<RecordWriter> MakeGeoJsonWriter(const WriterOptions& options, Ou
 // --trips (Trips.cpp) and --fuel (Fuel.cpp), in csv, tsv or geojson.
 std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out);
+// --daily (Daily.cpp), in csv or tsv.
+std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeHtmlWriter(const WriterOptions& options, OutputBuffer& out);
 
 }  // namespace exporter

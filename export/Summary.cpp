@@ -1,5 +1,6 @@
 // --summary: one row per track file instead of its records, with what
-// happened on the road in it.
+// happened on the road in it. Its gpsKm is the file's whole path (FileFigures),
+// its driveKm the trips' length alone.
 
 #include <algorithm>
 #include <cstdint>
@@ -11,13 +12,6 @@
 namespace exporter {
 
 namespace {
-
-// The summary counts trips and stops but shows no length of them: its
-// distance is the file's, measured by FileFigures.
-journey::Settings Unmeasured(journey::Settings settings) {
-    settings.measureKm = false;
-    return settings;
-}
 
 // The figures of each file gather as its records stream past; the trips,
 // stops and fuel events come from the device's journey, counted in the file
@@ -31,7 +25,7 @@ public:
           tsv_(options.format == Format::kTsv),
           header_(options.header),
           bom_(options.bom),
-          journeys_(Unmeasured(options.journey), *this) {}
+          journeys_(options.journey, *this) {}
 
     void Begin() override {
         if (bom_) {
@@ -86,9 +80,7 @@ private:
 
     void OnFileSettled(const ItemFile&) override {
         Row& row = waiting_.front();
-        const Cells more = row.journey.RowCells();
-        row.cells.insert(row.cells.end(), more.begin(), more.end());
-        PutDelimitedLine(out_, row.cells, tsv_);
+        PutDelimitedLine(out_, SummaryCells(std::move(row.cells), row.journey), tsv_);
         waiting_.pop_front();
         ++settled_;
     }

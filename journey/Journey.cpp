@@ -14,8 +14,7 @@ namespace journey {
 
 // A point with what the rules work out from it.
 struct Entry {
-    Point point;
-    double legKm = 0;       // from the point before
+    Point point;            // with its leg from the point before
     // Its place; the cosine of its latitude is worked out when a question
     // of the radius needs it, or at once when legs are measured.
     mutable Spot spot;
@@ -113,12 +112,12 @@ void Journey::State::Take(const track::TrackRecord& record, std::uint32_t file) 
     if (settings.measureKm) {
         entry.spot = havePoint && lat == last.lat ? Spot{lat, lon, last.cosLat} : Spot::Of(lat, lon);
         entry.haveCosine = true;
-        entry.legKm = havePoint ? GreatCircleKm(last, entry.spot) : 0;
+        entry.point.legKm = havePoint ? GreatCircleKm(last, entry.spot) : 0;
         last = entry.spot;
     } else {
         entry.spot = Spot{lat, lon, 1};
         entry.haveCosine = false;
-        entry.legKm = 0;
+        entry.point.legKm = 0;
     }
     havePoint = true;
     lastSeconds = *seconds;
@@ -162,7 +161,7 @@ void Journey::State::Place(Entry& entry) {
     case Mode::kStopped:
         if (Within(stopFirst, entry)) {
             stopLast = entry;
-            stopKm += entry.legKm;
+            stopKm += entry.point.legKm;
             fuel.Add(entry.point, listener);
             return;
         }
@@ -225,7 +224,7 @@ void Journey::State::TripTakes(const Entry& entry) {
         tripPlacesSent = true;
     }
     listener.OnTripPlace(entry.point);
-    tripKm += entry.legKm;
+    tripKm += entry.point.legKm;
     tripMaxSpeed = std::max(tripMaxSpeed, entry.point.record.speed());
 }
 
@@ -237,7 +236,7 @@ void Journey::State::Confirm() {
     stopKm = 0;
     for (std::size_t i = 0; i < window.size(); ++i) {
         if (i != 0) {
-            stopKm += window[i].legKm;
+            stopKm += window[i].point.legKm;
         }
         fuel.Add(window[i].point, listener);
     }

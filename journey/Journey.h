@@ -87,6 +87,7 @@ struct Point {
     std::uint32_t file = 0;             // the caller's number of the file the record came from
     std::uint64_t index = 0;            // 0 for the journey's first point, then 1, 2, ...
     std::optional<std::uint32_t> fuel;  // smoothed level in hundredths; none without readings
+    double legKm = 0;                   // from the point before (0 for the first, and unless measureKm)
 };
 
 struct Trip {

@@ -1130,7 +1130,7 @@
 
     const SUMMARY_LABELS = {
       path: 'File', devIDNO: 'Device', records: 'Records', firstDatetime: 'First time', lastDatetime: 'Last time',
-      gpsKm: 'GPS km', firstMileage: 'First mileage', lastMileage: 'Last mileage', maxSpeed: 'Max speed',
+      gpsKm: 'GPS km', driveKm: 'Driven km', firstMileage: 'First mileage', lastMileage: 'Last mileage', maxSpeed: 'Max speed',
       firstFuel: 'First fuel', lastFuel: 'Last fuel', unrealDates: 'Unreal dates', outOfRange: 'Out of range',
       timeBackwards: 'Time backwards', trailingBytes: 'Trailing bytes',
     };
@@ -1263,7 +1263,7 @@
     return {
       first: firsts.length ? firsts[0] : null,
       last: lasts.length ? lasts[lasts.length - 1] : null,
-      gpsKm: sumDecimals(tot.map((x) => x.gpsKm), 3),
+      driveKm: sumDecimals(tot.map((x) => x.driveKm), 3),
       moving: sum('movingSeconds'),
       stopped: sum('stoppedSeconds'),
       fuelUsed: sumDecimals(tot.map((x) => x.fuelUsed), 2),
@@ -1294,7 +1294,7 @@
     };
     for (const [label, value] of extra || []) add(label, value);
     add('Period', periodText(t.first, t.last));
-    add('Distance', t.gpsKm + ' km');
+    add('Distance driven', t.driveKm + ' km', ' trips only');
     add('Moving', durationText(t.moving));
     add('Stopped', durationText(t.stopped));
     add('Fuel used', t.fuelUsed);

@@ -559,13 +559,14 @@ SUMMARY_RECORDS = [
 ]
 # Worked by hand: 0.03 degrees of a meridian are 0.03 * pi / 180 * 6371.0088 km
 # = 3.335852 km, 3336 m; the point off the earth is skipped, not joined.
-SUMMARY_HEADER = ("path,devIDNO,records,firstDatetime,lastDatetime,gpsKm,firstMileage,lastMileage,maxSpeed,"
+SUMMARY_HEADER = ("path,devIDNO,records,firstDatetime,lastDatetime,gpsKm,driveKm,firstMileage,lastMileage,maxSpeed,"
                   "firstFuel,lastFuel,unrealDates,outOfRange,timeBackwards,trailingBytes,trips,stops,movingSeconds,"
                   "stoppedSeconds,fills,fuelFilled,drains,fuelDrained")
-# The three points make one trip of 40 s; a single record makes none.
+# The three points make one trip of 40 s, as long as the path (the record
+# that goes back in time lies on it); a single record makes none.
 SUMMARY_JOURNEY = ["1", "0", "40", "0", "0", "0.00", "0", "0.00"]
 NO_JOURNEY = ["0", "0", "0", "0", "0", "0.00", "0", "0.00"]
-SUMMARY_CELLS = ["31", "6", "2020-02-29 23:59:50", "2020-03-01 00:00:30", "3.336", "100.000", "103.336", "99.9",
+SUMMARY_CELLS = ["31", "6", "2020-02-29 23:59:50", "2020-03-01 00:00:30", "3.336", "3.336", "100.000", "103.336", "99.9",
                  "50.00", "49.75", "1", "1", "1"]
 
 
@@ -579,7 +580,7 @@ def group_summary(program, work, check, _):
     write(folder, "33-20191225.dat", WORKED)
     given = program.path(folder)
     first, bad, worked = (program.join(given, n) for n in ("31-20200229.dat", "32-bad.dat", "33-20191225.dat"))
-    worked_cells = ["33", "1", "2019-12-25 08:30:05", "2019-12-25 08:30:05", "0.000", "123456.789", "123456.789",
+    worked_cells = ["33", "1", "2019-12-25 08:30:05", "2019-12-25 08:30:05", "0.000", "0.000", "123456.789", "123456.789",
                     "60.5", "45.67", "45.67", "0", "0", "0", "0"] + NO_JOURNEY
     code, out, err = program.run("--summary", given)
     check.equal("summary rows", out.decode("utf-8").split("\r\n"),
@@ -610,7 +611,7 @@ def group_summary(program, work, check, _):
         record(packed_time(2020, 3, 1, 0, 0, 30), 0, 0, 0, 0)])))
     code, out, err = program.run("--summary", "--no-header", no_fix)
     cells = out.decode("utf-8").rstrip("\r\n").split(",")
-    check.equal("0,0 mid-track: distance and count", (code, cells[5], cells[12], err), (0, "3.336", "2", ""))
+    check.equal("0,0 mid-track: distance and count", (code, cells[5], cells[13], err), (0, "3.336", "2", ""))
 
     if not program.windows:  # a path that needs quoting
         quoted = write(work, "a,b-1.dat", WORKED)
@@ -916,12 +917,12 @@ def group_fuel(program, work, check, _):
 
     # The summary counts them in the files where they began.
     code, out, err = program.run("--summary", "--no-header", given)
-    check.equal("summary's journey cells", (code, [r[15:] for r in rows_of(out)[:-1]]), (0, [
+    check.equal("summary's journey cells", (code, [r[16:] for r in rows_of(out)[:-1]]), (0, [
         ["2", "1", "600", "900", "1", "33.00", "0", "0.00"],
         ["1", "1", "300", "2100", "0", "0.00", "0", "0.00"],
         ["1", "0", "300", "0", "0", "0.00", "1", "10.00"]]))
     code, out, err = program.run("--summary", "--no-header", "--stop-minutes=40", "--fuel-change=10.01", given)
-    check.equal("the summary with other rules", [r[15:] for r in rows_of(out)[:-1]], [
+    check.equal("the summary with other rules", [r[16:] for r in rows_of(out)[:-1]], [
         ["1", "0", "1500", "0", "0", "0.00", "0", "0.00"],
         ["1", "0", "2700", "0", "0", "0.00", "0", "0.00"],
         ["0", "0", "0", "0", "0", "0.00", "0", "0.00"]])
@@ -938,8 +939,9 @@ def group_journey_usage(program, work, check, _):
         (["--trips", "--utc-offset=Z"], "--utc-offset applies to gpx, kml and geojson only"),
         (["--trips", "-f", "geojson", "--no-header"], "--no-header applies to csv and tsv only"),
         (["--fuel", "-f", "geojson", "--bom"], "--bom does not apply to geojson"),
-        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel, --summary and html only"),
-        (["-f", "geojson", "--fuel-change", "5"], "--fuel-change applies to --trips, --fuel, --summary and html only"),
+        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel, --summary, --daily and html only"),
+        (["-f", "geojson", "--fuel-change", "5"],
+         "--fuel-change applies to --trips, --fuel, --summary, --daily and html only"),
     ]
     # One reader of numbers serves the three options: every kind of bad text
     # for one, and what each option says of its unit for the others.
@@ -1457,8 +1459,9 @@ def group_html_usage(program, work, check, _):
 def group_html_browser(program, work, check, _):
     """Reports that the real program wrote, opened in headless Chromium by the
     page's own browser checks (tests/report/report_test.js): the example
-    days, a hostile file name with UTC times, and a week whose track and
-    charts were thinned."""
+    van's days, a hostile file name with UTC times, and a week whose track
+    and charts were thinned; and the examples' folder as a fleet's page
+    (tests/report/fleet_test.js), its days those of --daily."""
     top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
     node = shutil.which("node")
     if program.windows or node is None:
@@ -1476,7 +1479,9 @@ def group_html_browser(program, work, check, _):
         check.true(f"{name}: written", os.path.exists(out), err)
         pages.append(out)
 
-    report("examples.html", examples, status=1)  # broken-20191225.dat is refused
+    # The examples' folder holds several devices: a fleet's page, checked
+    # apart below; the van's two days are one vehicle's page.
+    report("van.html", os.path.join(examples, "24680-20191226.dat"), os.path.join(examples, "24680-20191227.dat"))
     hostile = write(work, "<b>&amp;\u2215'\"x-20191225.dat", report_day())
     report("hostile.html", "--utc-offset=-05:30", hostile)
     week = b"".join(record(packed_time(2019, 12, 1 + k * 10 // 86400, k * 10 % 86400 // 3600,
@@ -1494,6 +1499,24 @@ def group_html_browser(program, work, check, _):
         return SKIPPED
     failures = [line for line in text.splitlines() if line.lstrip().startswith("not ok")]
     check.equal("the page's browser checks on reports of the real program", (done.returncode, failures), (0, []))
+    if done.returncode != 0:
+        print(text[-3000:])
+
+    # Fleets: the examples' folder, and it again with its times in UTC; each
+    # page's days must be the rows of --daily on the same files.
+    fleets = []
+    for name, args, status in (("examples.html", [examples], 1), ("examples-utc.html", ["--utc-offset=+08:00", examples], 1)):
+        pages.clear()
+        report(name, *args, status=status)
+        daily = os.path.join(work, name + ".daily.csv")
+        code, out, _ = program.run("--daily", "-o", daily, examples)
+        check.equal(f"{name}: --daily exit status", code, 1)
+        fleets.append(pages[0] + "=" + daily)
+    done = subprocess.run([node, os.path.join(top, "tests", "report", "fleet_test.js")] + fleets, cwd=top,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=500)
+    text = done.stdout.decode("utf-8", "replace")
+    failures = [line for line in text.splitlines() if line.lstrip().startswith("not ok")]
+    check.equal("the fleet's browser checks on reports of the real program", (done.returncode, failures), (0, []))
     if done.returncode != 0:
         print(text[-3000:])
     return 0
@@ -1569,6 +1592,210 @@ def group_drop(program, work, check, options):
     return 0
 
 
+
+# --- Days ------------------------------------------------------------------
+
+DAILY_HEADER = ("devIDNO,date,firstDatetime,lastDatetime,records,driveKm,mileageKm,maxSpeed,movingSeconds,"
+                "stoppedSeconds,trips,fuelUsed,fills,fuelFilled,drains,fuelDrained")
+DEGREES_KM = math.pi / 180 * 6371.0088   # along a meridian
+
+
+def group_daily(program, work, check, _):
+    """--daily on two vehicles in one folder, worked by hand: a day with a fill
+    (and a record without a fix, one going back in time), and a night parked
+    across midnight over two files with a drain; the days sum to the trips."""
+    given, (fill, night, morning) = journey_files(program, work)
+    code, out, err = program.run("--daily", given)
+    check.equal("status", (code, err), (0, ""))
+    check.equal("the days", rows_of(out), [DAILY_HEADER.split(",")] + [
+        # Two trips of 0.06 degrees, 60 legs of 222 m on the odometer (the
+        # record without a fix and the one back in time read 0: not the last).
+        ["501", "2019-12-25", "2019-12-25 08:00:00", "2019-12-25 08:25:00", "153", f"{0.12 * DEGREES_KM:.3f}",
+         "13.320", "80.0", "600", "900", "2", "6.00", "1", "33.00", "0", "0.00"],
+        # The stop from 23:55 to 00:30 splits at midnight: 300 s and 1,800 s.
+        ["502", "2019-12-25", "2019-12-25 23:50:00", "2019-12-25 23:59:50", "60", f"{0.06 * DEGREES_KM:.3f}",
+         "6.660", "80.0", "300", "300", "1", "0.00", "0", "0.00", "0", "0.00"],
+        ["502", "2019-12-26", "2019-12-26 00:00:00", "2019-12-26 00:35:00", "211", f"{0.06 * DEGREES_KM:.3f}",
+         "6.660", "80.0", "300", "1800", "1", "0.00", "0", "0.00", "1", "10.00"],
+        [""]])
+    code, out, err = program.run("--daily", "-f", "tsv", "--no-header", "--stop-minutes=40", morning)
+    check.equal("TSV, one file, another rule: no stop, one trip", (code, rows_of(out, "\t")), (0, [
+        ["502", "2019-12-26", "2019-12-26 00:00:00", "2019-12-26 00:35:00", "211", f"{0.06 * DEGREES_KM:.3f}",
+         "6.660", "80.0", "2100", "0", "1", "10.00", "0", "0.00", "0", "0.00"], [""]]))
+
+    # A day parked with jitter, all day: no km, no trip, moving 0.
+    van = Drive(0, 0, 22_000_000, 4000)
+    for k in range(8640):
+        van.lat = 22_000_000 + (k * 7919 % 61) - 30   # up to 3.3 m either way
+        van.clock = k * 10
+        van.write()
+    van.records = van.records[:8640]
+    code, out, err = program.run("--daily", "--no-header", program.path(write(work, "600-20191225.dat", van.data())))
+    check.equal("a day parked with jitter", (code, rows_of(out)[:-1]), (0, [
+        ["600", "2019-12-25", "2019-12-25 00:00:00", "2019-12-25 23:59:50", "8640", "0.000", "0.000", "0.0", "0",
+         "86390", "0", "0.00", "0", "0.00", "0", "0.00"]]))
+    code, out, err = program.run("--summary", "--no-header", program.path(os.path.join(work, "600-20191225.dat")))
+    cells = rows_of(out)[0]
+    check.true("its jitter is in gpsKm, not in driveKm", float(cells[5]) > 1 and cells[6] == "0.000", cells[5:7])
+
+    for arguments, message in [(["--daily", "--trips"], "--daily does not combine with --summary, --trips or --fuel"),
+                               (["--summary", "--daily"], "--daily does not combine with --summary, --trips or --fuel"),
+                               (["--daily", "-f", "geojson"], "--daily writes csv or tsv only"),
+                               (["--threads=0"], "invalid value '0' for --threads"),
+                               (["--threads=x"], "invalid value 'x' for --threads"),
+                               (["--threads", "257"], "invalid value '257' for --threads")]:
+        code, out, err = program.run(*arguments, fill)
+        check.equal(f"{arguments}", (code, out, err.split("\n")[0][:len("gorvane-export: " + message)]),
+                    (2, b"", "gorvane-export: " + message))
+
+
+def random_fleet(folder, seed, devices=4, days=3):
+    """Vans with random drives, stops, gaps, fills and drains, a file a day;
+    a refused file and a folder note among them. Returns the folders."""
+    import random
+    rnd = random.Random(seed)
+    for d in range(devices):
+        van = Drive(0, rnd.randrange(0, 600), 22_000_000 + d * 100_000, 5000, mileage=rnd.randrange(10**6, 10**7))
+        van.clock = rnd.randrange(0, 3600) // 10 * 10
+        files = []
+        for day in range(days):
+            while van.clock < (day + 1) * 86400 - 3600:
+                what = rnd.random()
+                if what < 0.4:
+                    van.drive(rnd.randrange(1, 120) * 10, burn=rnd.choice([0, 1, 2]) if van.fuel > 300 else 0)
+                elif what < 0.8:
+                    levels = []
+                    if rnd.random() < 0.15:
+                        step = rnd.choice([-1, 1]) * rnd.randrange(100, 600)
+                        levels = [max(0, van.fuel + step * (k + 1)) for k in range(6)]
+                    van.park(rnd.randrange(6, 400) * 10, levels)
+                else:
+                    van.clock += rnd.randrange(60, 30000)   # asleep, perhaps past midnight
+                    van.write()
+            files.append(van.records)
+            van.records = []
+        for day, records in enumerate(files):
+            if records:
+                write(folder, f"{700 + d}-201912{25 + day:02d}.dat", b"".join(records))
+    write(folder, f"{700 + devices}-broken.dat", b"\0" * 100)
+
+
+def group_threads(program, work, check, _):
+    """Random fleets: every mode gives the same bytes (standard error and exit
+    status too) on 1, 2 and 5 threads; per vehicle the days sum to the trips
+    and fuel tables, and the summary's driveKm to the trips' km."""
+    for seed in range(3):
+        folder = os.path.join(work, f"fleet{seed}")
+        os.mkdir(folder)
+        random_fleet(folder, seed)
+        empty = os.path.join(work, f"empty{seed}")
+        os.mkdir(empty)
+        given = program.path(folder)
+        paths = [given, program.path(empty), program.join(given, "701-20191226.dat")]
+        for mode in (["--daily"], ["--trips"], ["--fuel"], ["--summary"], [], ["-f", "tsv", "--bom"],
+                     ["--daily", "-f", "tsv", "--salvage"], ["--trips", "-f", "geojson"], ["-f", "gpx"]):
+            runs = [program.run(f"--threads={n}", *mode, *paths) for n in (1, 2, 5)]
+            check.equal(f"fleet {seed} {mode}: the same on 1, 2 and 5 threads", runs[1:], [runs[0]] * 2)
+            check.true(f"fleet {seed} {mode}: the refused file is named", "broken.dat" in runs[0][2], runs[0][2])
+
+        def table(*args):
+            _, out, _ = program.run(*args, given)
+            lines = out.decode("utf-8").split("\r\n")
+            head = lines[0].split(",")
+            return [dict(zip(head, line.split(","))) for line in lines[1:] if line]
+        days, items, fuel, summary = table("--daily"), table("--trips"), table("--fuel"), table("--summary")
+        cents = lambda text: round(float(text or 0) * 100)
+        for device in sorted({row["devIDNO"] for row in items}):
+            mine = [d for d in days if d["devIDNO"] == device]
+            trips = [t for t in items if t["devIDNO"] == device and t["kind"] == "trip"]
+            stops = [t for t in items if t["devIDNO"] == device and t["kind"] == "stop"]
+            events = [f for f in fuel if f["devIDNO"] == device]
+            got = {
+                "trips": sum(int(d["trips"]) for d in mine),
+                "fuelUsed": sum(cents(d["fuelUsed"]) for d in mine),
+                "moving": sum(int(d["movingSeconds"]) for d in mine),
+                "stopped": sum(int(d["stoppedSeconds"]) for d in mine),
+                "fills": (sum(int(d["fills"]) for d in mine), sum(cents(d["fuelFilled"]) for d in mine)),
+                "drains": (sum(int(d["drains"]) for d in mine), sum(cents(d["fuelDrained"]) for d in mine)),
+            }
+            expected = {
+                "trips": len(trips),
+                "fuelUsed": sum(cents(t["fuelUsed"]) for t in trips),
+                "moving": sum(int(t["seconds"]) for t in trips),
+                "stopped": sum(int(t["seconds"]) for t in stops),
+                "fills": (sum(1 for f in events if f["kind"] == "fill"),
+                          sum(cents(f["change"]) for f in events if f["kind"] == "fill")),
+                "drains": (sum(1 for f in events if f["kind"] == "drain"),
+                           -sum(cents(f["change"]) for f in events if f["kind"] == "drain")),
+            }
+            check.equal(f"fleet {seed} device {device}: the days sum to the tables", got, expected)
+            # Kilometres are rounded to the metre row by row.
+            day_km = sum(float(d["driveKm"]) for d in mine)
+            trip_km = sum(float(t["gpsKm"]) for t in trips)
+            summary_km = sum(float(r["driveKm"]) for r in summary if r["devIDNO"] == device)
+            slack = 0.0005 * (len(mine) + len(trips)) + 1e-9
+            check.true(f"fleet {seed} device {device}: days' km {day_km:.3f} = trips' {trip_km:.3f}",
+                       abs(day_km - trip_km) <= slack)
+            check.true(f"fleet {seed} device {device}: summary's km {summary_km:.3f} = trips' {trip_km:.3f}",
+                       abs(summary_km - trip_km) <= 0.0005 * (len(summary) + len(trips)) + 1e-9)
+            for d in mine:
+                check.true(f"fleet {seed} {device} {d['date']}: at most a day's seconds",
+                           int(d["movingSeconds"]) + int(d["stoppedSeconds"]) <= 86400)
+
+
+def group_duckdb(program, work, check, _):
+    """DuckDB (npm @duckdb/node-api) reads the --daily and --trips CSV of the
+    small fleet with the right column types, and its sums per vehicle are ours."""
+    top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    node = shutil.which("node")
+    if program.windows or node is None or not os.path.isdir(os.path.join(top, "node_modules", "@duckdb", "node-api")):
+        print("duckdb: natively, with node and node_modules/@duckdb/node-api (npm ci), only")
+        return SKIPPED
+    fleet = os.path.join(work, "fleet")
+    subprocess.run([sys.executable, os.path.join(top, "scripts", "make-fleet.py"), fleet], check=True,
+                   stdout=subprocess.DEVNULL)
+    outputs = {}
+    for mode in ("daily", "trips"):
+        outputs[mode] = os.path.join(work, f"{mode}.csv")
+        code, _, err = program.run(f"--{mode}", "-o", outputs[mode], fleet)
+        check.equal(f"--{mode}", (code, err), (0, ""))
+    ours = {}
+    with open(outputs["daily"], encoding="utf-8", newline="") as f:
+        import csv
+        for row in csv.DictReader(f):
+            mine = ours.setdefault(row["devIDNO"], {"days": 0, "driveKm": 0.0, "fuelUsed": 0, "trips": 0})
+            mine["days"] += 1
+            mine["driveKm"] += float(row["driveKm"])
+            mine["fuelUsed"] += round(float(row["fuelUsed"] or 0) * 100)
+            mine["trips"] += int(row["trips"])
+    done = subprocess.run([node, os.path.join(top, "tests", "fleet", "duckdb_read.js"), outputs["daily"],
+                           outputs["trips"]], cwd=top, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    if done.returncode != 0:
+        check.equal("duckdb_read.js", done.stderr.decode("utf-8", "replace")[-2000:], "")
+        return 0
+    theirs = json.loads(done.stdout)
+    check.equal("the daily table's column types", theirs["dailyTypes"], {
+        "devIDNO": "BIGINT", "date": "DATE", "firstDatetime": "TIMESTAMP", "lastDatetime": "TIMESTAMP",
+        "records": "BIGINT", "driveKm": "DOUBLE", "mileageKm": "DOUBLE", "maxSpeed": "DOUBLE",
+        "movingSeconds": "BIGINT", "stoppedSeconds": "BIGINT", "trips": "BIGINT", "fuelUsed": "DOUBLE",
+        "fills": "BIGINT", "fuelFilled": "DOUBLE", "drains": "BIGINT", "fuelDrained": "DOUBLE"})
+    check.equal("the trips table's column types", {k: theirs["tripsTypes"][k] for k in
+                                                   ("devIDNO", "kind", "start", "end", "seconds", "gpsKm", "fuelUsed")},
+                {"devIDNO": "BIGINT", "kind": "VARCHAR", "start": "TIMESTAMP", "end": "TIMESTAMP",
+                 "seconds": "BIGINT", "gpsKm": "DOUBLE", "fuelUsed": "DOUBLE"})
+    check.equal("vehicles", sorted(theirs["perDevice"]), sorted(ours))
+    for device, mine in ours.items():
+        their = theirs["perDevice"].get(device, {})
+        check.equal(f"{device}: days, trips and fuel used", (their.get("days"), their.get("trips"),
+                                                            their.get("fuelUsedCents")),
+                    (mine["days"], mine["trips"], mine["fuelUsed"]))
+        check.true(f"{device}: km", abs(their.get("driveKm", -1) - mine["driveKm"]) < 1e-6,
+                   (their.get("driveKm"), mine["driveKm"]))
+        # The days add up to the trips, in DuckDB too.
+        check.true(f"{device}: the trips' km in DuckDB", abs(their.get("tripKm", -1) - mine["driveKm"]) <=
+                   0.0005 * (mine["days"] + their.get("trips", 0)), (their.get("tripKm"), mine["driveKm"]))
+        check.equal(f"{device}: the trips' fuel used in DuckDB", their.get("tripFuelCents"), mine["fuelUsed"])
+
 GROUPS = {
     "csv": group_csv,
     "folder": group_folder,
@@ -1589,6 +1816,9 @@ GROUPS = {
     "fuel": group_fuel,
     "journey-usage": group_journey_usage,
     "journey-geojson": group_journey_geojson,
+    "daily": group_daily,
+    "threads": group_threads,
+    "duckdb": group_duckdb,
     "html": group_html,
     "html-usage": group_html_usage,
     "html-browser": group_html_browser,

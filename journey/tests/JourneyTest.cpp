@@ -1,6 +1,7 @@
 // Trips, stops and fuel events on small tracks worked out by hand, and the
 // rules' invariants on random tracks checked against a plain quadratic
-// reading of the stop rule.
+// reading of the stop rule; then the days of a journey, by hand and on the
+// same random tracks (the days add up to the trips).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "journey/Days.h"
 #include "journey/Fuel.h"
 #include "journey/Journey.h"
 
@@ -726,6 +728,303 @@ TEST(Journey, RandomTracksKeepTheRules) {
             EXPECT_GE(e.start.index, lastEnd);
             lastEnd = e.end.index;
             EXPECT_GE(std::abs(e.change), static_cast<int>(settings.fuelChange));
+        }
+    }
+}
+
+// --- Days ---------------------------------------------------------------------
+
+// Hands every item to the recorder and to the day book alike.
+struct DaysRun {
+    Recorder recorder;
+    std::vector<Day> days;
+    Counts counts;
+};
+
+DaysRun FeedDays(const std::vector<std::vector<track::TrackRecord>>& files, const Settings& settings = {}) {
+    struct Tee final : Listener {
+        Recorder& recorder;
+        DayBook& book;
+        Tee(Recorder& r, DayBook& b) : recorder(r), book(b) {}
+        void OnTripPlace(const Point& point) override { recorder.OnTripPlace(point), book.OnTripPlace(point); }
+        void OnTrip(const Trip& trip) override { recorder.OnTrip(trip), book.OnTrip(trip); }
+        void OnStop(const Stop& stop) override { recorder.OnStop(stop), book.OnStop(stop); }
+        void OnFuelEvent(const FuelEvent& event) override { recorder.OnFuelEvent(event), book.OnFuelEvent(event); }
+    };
+    DaysRun run;
+    DayBook book;
+    Tee tee(run.recorder, book);
+    Journey journey(settings, tee);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        // In blocks, as the export reads them.
+        for (std::size_t at = 0; at < files[i].size(); at += 100) {
+            const std::span<const track::TrackRecord> block =
+                std::span(files[i]).subspan(at, std::min<std::size_t>(100, files[i].size() - at));
+            book.Add(block);
+            journey.Add(block, static_cast<std::uint32_t>(i));
+        }
+    }
+    run.counts = journey.counts();
+    journey.Finish();
+    run.days = book.Close();
+    return run;
+}
+
+// "2019-12-25": a day's date.
+std::string DateOf(const Day& day) {
+    const DateTime date = day.Date();
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return text;
+}
+
+// The figures of a day that are whole numbers, in one line, for a table of
+// expected days: date records moving stopped trips fuelUsed fills filled drains drained.
+std::string Figures(const Day& day) {
+    return DateOf(day) + " records " + std::to_string(day.records) + " moving " +
+           std::to_string(day.movingSeconds) + " stopped " + std::to_string(day.stoppedSeconds) + " trips " +
+           std::to_string(day.trips) + " fuel " + std::to_string(day.fuelUsed) + " fills " +
+           std::to_string(day.fills) + "/" + std::to_string(day.fuelFilled) + " drains " +
+           std::to_string(day.drains) + "/" + std::to_string(day.fuelDrained);
+}
+
+struct DaysCase {
+    const char* name;
+    std::vector<std::vector<track::TrackRecord>> files;
+    std::vector<std::string> days;    // Figures of each day
+    std::vector<double> driveKm;      // of each day, to the metre
+};
+
+std::vector<DaysCase> HandWorkedDays() {
+    std::vector<DaysCase> cases;
+    {
+        // A whole day parked, the fix wandering up to 50 m either way: no
+        // kilometre, no trip, stopped from the first record to the last.
+        Vehicle v;
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> jitter(-50, 50);
+        for (v.clock = 0; v.clock < 86400; v.clock += 10) {
+            v.north = jitter(random);
+            v.east = jitter(random);
+            v.Write();
+        }
+        cases.push_back({"a day parked with jitter", {v.records},
+                         {"2019-12-25 records 8640 moving 0 stopped 86390 trips 0 fuel 0 fills 0/0 drains 0/0"},
+                         {0}});
+    }
+    {
+        // Parked from 23:40, away at 23:50 at 25 m/s burning 0.02 a record,
+        // parked again at 00:10 until 00:20. The legs that end by 23:59:50
+        // (59 of 250 m) are the first day's, the 61 from 00:00:00 on the
+        // second's; the trip's 20 minutes split at midnight.
+        Vehicle v;
+        v.clock = H(23, 40);
+        v.Write();
+        v.Park(H(23, 50));
+        v.Drive(H(24, 10), 25, 2);
+        v.Park(H(24, 20));
+        cases.push_back({"a trip across midnight", {v.records},
+                         {"2019-12-25 records 120 moving 600 stopped 600 trips 1 fuel 118 fills 0/0 drains 0/0",
+                          "2019-12-26 records 121 moving 600 stopped 600 trips 0 fuel 122 fills 0/0 drains 0/0"},
+                         {14.75, 15.25}});
+    }
+    {
+        // Parked on Friday the 27th at 18:00, the tracker asleep from 18:10
+        // until Monday 06:50; away at 07:00 for ten minutes. Saturday and
+        // Sunday have no point and no row; Friday keeps its six hours of
+        // the stop, Monday its seven.
+        Vehicle v;
+        v.clock = H(48 + 17, 50);
+        v.Write();
+        v.Drive(H(48 + 18), 25);
+        v.Park(H(48 + 18, 10));
+        v.clock = H(72 + 48 + 6, 50);
+        v.Write();
+        v.Park(H(72 + 48 + 7));
+        v.Drive(H(72 + 48 + 7, 10), 25);
+        cases.push_back({"a weekend parked, the tracker asleep", {v.records},
+                         {"2019-12-27 records 121 moving 600 stopped 21600 trips 1 fuel 0 fills 0/0 drains 0/0",
+                          "2019-12-30 records 121 moving 600 stopped 25200 trips 1 fuel 0 fills 0/0 drains 0/0"},
+                         {15, 15}});
+    }
+    {
+        // Parked all day at one place: 40.00 filled at ten, 25.00 drained at
+        // two in the afternoon.
+        Vehicle v;
+        v.clock = H(8);
+        v.fuel = 2000;
+        v.Write();
+        v.Park(H(10));
+        for (std::uint32_t level : {2667u, 3333u, 4000u, 4667u, 5333u, 6000u}) {
+            v.clock += 10;
+            v.fuel = level;
+            v.Write();
+        }
+        v.Park(H(14));
+        for (int k = 1; k <= 24; ++k) {
+            v.clock += 10;
+            v.fuel = static_cast<std::uint32_t>(6000 - std::lround(2500.0 * k / 24));
+            v.Write();
+        }
+        v.Park(H(16));
+        cases.push_back({"a fill and a drain on one day", {v.records},
+                         {"2019-12-25 records 2881 moving 0 stopped 28800 trips 0 fuel 0 fills 1/4000 drains 1/2500"},
+                         {0}});
+    }
+    {
+        // The same day over two files, split at noon: one journey, one day.
+        Vehicle v;
+        v.clock = H(8);
+        v.Write();
+        v.Drive(H(8, 30), 25, 2);
+        v.Park(H(11, 59, 50));
+        std::vector<track::TrackRecord> morning = v.records;
+        v.records.clear();
+        v.Park(H(12));
+        v.Drive(H(12, 20), 25, 2);
+        cases.push_back({"one day in two files", {morning, v.records},
+                         {"2019-12-25 records 1561 moving 3000 stopped 12600 trips 2 fuel 600 fills 0/0 drains 0/0"},
+                         {75}});
+    }
+    return cases;
+}
+
+TEST(Days, HandWorkedDays) {
+    for (const DaysCase& c : HandWorkedDays()) {
+        SCOPED_TRACE(c.name);
+        const DaysRun run = FeedDays(c.files);
+        std::vector<std::string> days;
+        for (const Day& day : run.days) {
+            days.push_back(Figures(day));
+            EXPECT_LE(day.movingSeconds + day.stoppedSeconds, 86400);
+        }
+        EXPECT_EQ(days, c.days);
+        ASSERT_EQ(run.days.size(), c.driveKm.size());
+        for (std::size_t i = 0; i < c.driveKm.size(); ++i) {
+            EXPECT_NEAR(run.days[i].driveKm, c.driveKm[i], 0.002) << "day " << i;
+        }
+    }
+}
+
+TEST(Days, TripAcrossMidnightRecordsAndOdometer) {
+    const DaysRun run = FeedDays(HandWorkedDays()[1].files);
+    ASSERT_EQ(run.days.size(), 2u);
+    const Day& first = run.days[0];
+    const Day& second = run.days[1];
+    const auto When = [](const track::TrackRecord& record) {
+        Point point;
+        point.record = record;
+        return journey::When(point);
+    };
+    EXPECT_EQ(When(first.first), "25 23:40:00");
+    EXPECT_EQ(When(first.last), "25 23:59:50");
+    EXPECT_EQ(When(second.first), "26 00:00:00");
+    EXPECT_EQ(When(second.last), "26 00:20:00");
+    // Each day's odometer, last less first: the leg across midnight is in neither.
+    EXPECT_EQ(first.Mileage(), 59 * 250u);
+    EXPECT_EQ(second.Mileage(), 60 * 250u);
+    EXPECT_EQ(first.maxSpeed, 900u);
+    EXPECT_EQ(second.maxSpeed, 900u);
+    // The trip itself, whole.
+    ASSERT_EQ(run.recorder.trips.size(), 1u);
+    EXPECT_EQ(run.recorder.trips[0].fuelUsed, 240);
+    EXPECT_NEAR(run.recorder.trips[0].gpsKm, first.driveKm + second.driveKm, 1e-9);
+}
+
+TEST(Days, RecordsThatAreNoPointsAndOdometerGoingBack) {
+    Vehicle v;
+    v.clock = H(9);
+    v.Write();
+    v.Park(H(9, 10));
+    // A record without a fix counts on its day; one whose date is not real on none.
+    v.records.push_back(Record(Packed(H(9, 10, 5)), 0, 0, 1234, 0, 0));
+    v.records.push_back(Record(19u | 13u << 6 | 1u << 10, v.Lat(), v.Lon(), 0, 0, 0));
+    // A day with records but no point (no fix all along) has no row.
+    v.records.push_back(Record(Packed(H(24 + 9)), 0, 0, 0, 0, 0));
+    const DaysRun run = FeedDays({v.records});
+    ASSERT_EQ(run.days.size(), 1u);
+    EXPECT_EQ(run.days[0].records, 62u);
+    EXPECT_EQ(run.days[0].points, 61u);
+    EXPECT_EQ(run.days[0].maxSpeed, 1234u);
+    EXPECT_EQ(run.days[0].Mileage(), std::nullopt);   // the last record's odometer reads 0
+    EXPECT_TRUE(run.days[0].fuelReadings);
+}
+
+// The random tracks again, over several files: the days add up to the trips.
+TEST(Days, RandomTracksAddUpToTheTrips) {
+    std::mt19937 random(2026);
+    for (int round = 0; round < 500; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const RandomTrack track = MakeRandomTrack(random);
+        Settings settings;
+        settings.stopRadiusMetres = std::uniform_real_distribution<double>(50, 400)(random);
+        settings.stopSeconds = std::uniform_int_distribution<int>(30, 900)(random);
+        settings.fuelChange = std::uniform_int_distribution<std::uint32_t>(300, 2000)(random);
+        // Cut into files at random places.
+        std::vector<std::vector<track::TrackRecord>> files{{}};
+        for (const track::TrackRecord& record : track.records) {
+            if (std::uniform_int_distribution<int>(0, 199)(random) == 0) files.emplace_back();
+            files.back().push_back(record);
+        }
+        const DaysRun run = FeedDays(files, settings);
+        const Recorder& r = run.recorder;
+
+        double tripKm = 0;
+        std::int64_t tripFuel = 0;
+        std::int64_t moving = 0;
+        std::int64_t stopped = 0;
+        for (const Trip& trip : r.trips) {
+            tripKm += trip.gpsKm;
+            tripFuel += trip.fuelUsed.value_or(0);
+            moving += trip.seconds;
+        }
+        for (const Stop& stop : r.stops) stopped += stop.seconds;
+        std::uint64_t fills = 0, drains = 0, filled = 0, drained = 0;
+        for (const FuelEvent& e : r.events) {
+            (e.kind == FuelKind::kFill ? fills : drains) += 1;
+            (e.kind == FuelKind::kFill ? filled : drained) += static_cast<std::uint64_t>(std::abs(e.change));
+        }
+
+        double dayKm = 0;
+        std::int64_t dayFuel = 0, dayMoving = 0, dayStopped = 0;
+        std::uint64_t dayTrips = 0, dayPoints = 0, dayFills = 0, dayDrains = 0, dayFilled = 0, dayDrained = 0;
+        bool everyDayHasAPoint = true;
+        for (std::size_t i = 0; i < run.days.size(); ++i) {
+            const Day& day = run.days[i];
+            if (i > 0) {
+                EXPECT_LT(run.days[i - 1].number, day.number);
+                everyDayHasAPoint = everyDayHasAPoint && day.number == run.days[i - 1].number + 1;
+            }
+            EXPECT_GT(day.points, 0u);
+            EXPECT_LE(day.points, day.records);
+            EXPECT_GE(day.movingSeconds, 0);
+            EXPECT_GE(day.stoppedSeconds, 0);
+            EXPECT_LE(day.movingSeconds + day.stoppedSeconds, 86400);
+            dayKm += day.driveKm;
+            dayFuel += day.fuelUsed;
+            dayMoving += day.movingSeconds;
+            dayStopped += day.stoppedSeconds;
+            dayTrips += day.trips;
+            dayPoints += day.points;
+            dayFills += day.fills;
+            dayDrains += day.drains;
+            dayFilled += day.fuelFilled;
+            dayDrained += day.fuelDrained;
+        }
+        EXPECT_NEAR(dayKm, tripKm, 1e-9 * std::max(1.0, tripKm));
+        EXPECT_EQ(dayFuel, tripFuel);
+        EXPECT_EQ(dayTrips, r.trips.size());
+        EXPECT_EQ(dayPoints, run.counts.points);
+        EXPECT_EQ(dayFills, fills);
+        EXPECT_EQ(dayDrains, drains);
+        EXPECT_EQ(dayFilled, filled);
+        EXPECT_EQ(dayDrained, drained);
+        // Time on a day without a point is in no day; otherwise all of it is.
+        EXPECT_LE(dayMoving, moving);
+        EXPECT_LE(dayStopped, stopped);
+        if (everyDayHasAPoint) {
+            EXPECT_EQ(dayMoving, moving);
+            EXPECT_EQ(dayStopped, stopped);
         }
     }
 }

@@ -316,7 +316,7 @@ def assemble(files):
             "chart": {"t": [r["t"] - (utc_offset or 0) for r in recs], "speed": [r["speed"] for r in recs],
                       "fuel": [r["fuel"] or None for r in recs], "mileage": [r["mileage"] for r in recs]},
             "totals": {
-                "gpsKm": f"{sum(float(p['gpsKm'].text) for p in trips):.3f}",
+                "driveKm": f"{sum(float(p['gpsKm'].text) for p in trips):.3f}",
                 "movingSeconds": sum(p["seconds"] for p in trips),
                 "stoppedSeconds": sum(p["seconds"] for p in stops),
                 "fuelUsed": f"{sum(float(p['fuelUsed'].text) for p in trips):.2f}",
