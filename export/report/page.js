@@ -1319,7 +1319,7 @@
     dl.id = 'totals';
     old.replaceWith(dl);
     setText('generator', 'Made by ' + (series.generator || 'gorvane-export') + ' from ' +
-      files.map((f) => f.path).join(', ') + '.');
+      (files.length <= 20 ? files.map((f) => f.path).join(', ') : files.length + ' files, each in the table of files') + '.');
   }
 
   function addTiles(map, url) {

@@ -1347,8 +1347,9 @@ def group_html(program, work, check, _):
         if html is None:
             continue
         check.true(f"{name!r}: no markup from the name", "alert" not in html.replace(
-            raw_script(html, "gorvane-data"), "").replace(raw_script(html, "gorvane-series"), ""))
-        for script in ("gorvane-data", "gorvane-series"):
+            raw_script(html, "gorvane-data"), "").replace(raw_script(html, "gorvane-series"), "").replace(
+            raw_script(html, "gorvane-daily"), ""))
+        for script in ("gorvane-data", "gorvane-series", "gorvane-daily"):
             body = raw_script(html, script)
             check.true(f"{name!r}: no <, > or & in {script}", not any(c in body for c in "<>&"))
         try:
