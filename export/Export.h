@@ -1,14 +1,13 @@
 #pragma once
 // gorvane-export: the command line and the run of one export.
 
-#include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "export/RecordWriter.h"
+#include "formats/RecordWriter.h"
+#include "formats/Run.h"
 #include "track/Text.h"
 #include "track/TrackLoader.h"
 
@@ -44,10 +43,6 @@ std::optional<track::Text> ParseArguments(std::span<const track::Text> arguments
 
 // What --help prints.
 std::string_view UsageText() noexcept;
-
-// Opens a track file for reading: the file system's files, or stand-ins in
-// tests.
-using FileOpener = std::function<std::unique_ptr<track::ByteSource>(const track::Text& path)>;
 
 // The whole program: returns its exit status. No exception leaves it.
 int Main(std::span<const track::Text> arguments, const FileOpener& open = track::OpenForReading) noexcept;

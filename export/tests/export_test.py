@@ -1684,8 +1684,9 @@ def random_fleet(folder, seed, devices=4, days=3):
 def group_threads(program, work, check, _):
     """Random fleets: every mode gives the same bytes (standard error and exit
     status too) on 1, 2 and 5 threads; per vehicle the days sum to the trips
-    and fuel tables, and the summary's driveKm to the trips' km."""
-    for seed in range(3):
+    and fuel tables, and the summary's driveKm to the trips' km. (One fleet
+    under Wine, where every start of the program costs a second.)"""
+    for seed in range(1 if program.windows else 3):
         folder = os.path.join(work, f"fleet{seed}")
         os.mkdir(folder)
         random_fleet(folder, seed)

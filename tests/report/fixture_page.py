@@ -2,12 +2,12 @@
 """Writes a report page with hand-made data, as gorvane-export -f html lays it out.
 
 The page is the built page's head and tail (page-head.html, page-tail.html from
-the build's export/report/ folder) around the two data scripts. The data is one
+the build's report/page/ folder) around the two data scripts. The data is one
 day: device 12345 with two files (three trips, two stops, a fuel fill and a
 drain in the first; one trip in the second) and device 67890 with one file
 (two trips, a stop, and a stretch with no fuel reading).
 
-    fixture_page.py --assets build/native/export/report -o page.html [--hostile] [--utc-offset=+HH:MM]
+    fixture_page.py --assets build/native/report/page -o page.html [--hostile] [--utc-offset=+HH:MM]
 
 --hostile gives the second device's file a name with markup in it;
 --utc-offset=+08:00 writes the times in UTC, as gorvane-export does with it.

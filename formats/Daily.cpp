@@ -1,0 +1,101 @@
+// --daily: one row per device and day of the tracker's clock, as CSV or TSV,
+// the journeys in file order and each one's days in date order.
+
+#include <string>
+
+#include "formats/ItemText.h"
+#include "formats/RecordWriter.h"
+#include "formats/Text.h"
+#include "journey/Items.h"
+
+namespace exporter {
+
+namespace {
+
+// The day book of the journey takes the records as they stream past and the
+// items as the journey hands them out; its days are written when the journey
+// ends (another device's file, or the end of the export).
+class DailyWriter final : public RecordWriter, ItemListener {
+public:
+    DailyWriter(const WriterOptions& options, OutputBuffer& out)
+        : out_(out),
+          tsv_(options.format == Format::kTsv),
+          header_(options.header),
+          bom_(options.bom),
+          journeys_(options.journey, *this) {}
+
+    void Begin() override {
+        if (bom_) {
+            out_.Put(kUtf8Bom);
+        }
+        if (header_) {
+            std::string line;
+            for (const std::string_view name : kDailyColumns) {
+                if (!line.empty()) {
+                    line += tsv_ ? '\t' : ',';
+                }
+                line += name;
+            }
+            line += tsv_ ? "\n" : "\r\n";
+            out_.Put(line);
+        }
+    }
+
+    void BeginFile(const FileInfo& file) override {
+        std::string deviceId = ToUtf8(file.deviceId);
+        const bool another = started_ && deviceId != deviceId_;
+        // Another device finishes the journey: its last items reach the book.
+        journeys_.BeginFile(file);
+        if (another) {
+            WriteDays();
+        }
+        deviceId_ = std::move(deviceId);
+        started_ = true;
+    }
+
+    void Records(std::int32_t, std::span<const track::TrackRecord> records) override {
+        book_.Add(records);
+        journeys_.Records(records);
+    }
+
+    bool EndFile(track::TextView) override {
+        journeys_.EndFile();
+        return true;
+    }
+
+    void End() override {
+        journeys_.End();
+        if (started_) {
+            WriteDays();
+        }
+    }
+
+private:
+    void OnTripPlace(const journey::Point& point) override { book_.OnTripPlace(point); }
+    void OnTrip(const journey::Trip& trip, const ItemFile&) override { book_.OnTrip(trip); }
+    void OnStop(const journey::Stop& stop, const ItemFile&) override { book_.OnStop(stop); }
+    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile&) override { book_.OnFuelEvent(event); }
+
+    void WriteDays() {
+        for (const journey::Day& day : book_.Close()) {
+            PutDelimitedLine(out_, DayCells(day, deviceId_), tsv_);
+        }
+    }
+
+    OutputBuffer& out_;
+    const bool tsv_;
+    const bool header_;
+    const bool bom_;
+    journey::DayBook book_;
+    Journeys journeys_;
+    std::string deviceId_;   // the journey's device
+    bool started_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out) {
+    return std::make_unique<DailyWriter>(options, out);
+}
+
+}  // namespace exporter

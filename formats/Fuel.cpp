@@ -1,0 +1,45 @@
+// --fuel: one row per fill or drain, in time order, as CSV or TSV; or GeoJSON
+// points where they happened.
+
+#include <string>
+
+#include "formats/ItemTable.h"
+#include "formats/ItemText.h"
+#include "track/CellText.h"
+
+namespace exporter {
+
+namespace {
+
+class FuelWriter final : public ItemTableWriter {
+public:
+    FuelWriter(const WriterOptions& options, OutputBuffer& out) : ItemTableWriter(options, out, kFuelColumns) {}
+
+private:
+    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
+        const Cells cells = FuelCells(event, file);
+        if (!geoJson_) {
+            PutDelimitedLine(out_, cells, tsv_);
+            return;
+        }
+        std::string text(NextFeature());
+        text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
+        char position[40];
+        char* at = track::PutLongitude(position, event.start.record);
+        *at++ = ',';
+        at = track::PutLatitude(at, event.start.record);
+        text.append(position, at);
+        text += "]},";
+        AppendProperties(text, kFuelColumns, cells, event.start.record, event.end.record, offset_);
+        text += '}';
+        out_.Put(text);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out) {
+    return std::make_unique<FuelWriter>(options, out);
+}
+
+}  // namespace exporter

@@ -1,0 +1,43 @@
+#include "formats/ItemTable.h"
+
+#include "formats/ItemText.h"
+
+namespace exporter {
+
+ItemTableWriter::ItemTableWriter(const WriterOptions& options, OutputBuffer& out, std::span<const Column> columns)
+    : out_(out),
+      geoJson_(options.format == Format::kGeoJson),
+      tsv_(options.format == Format::kTsv),
+      offset_(options.utcOffset),
+      columns_(columns),
+      header_(options.header),
+      bom_(options.bom),
+      journeys_(options.journey, *this) {}
+
+void ItemTableWriter::Begin() {
+    if (geoJson_) {
+        out_.Put("{\"type\":\"FeatureCollection\",\"features\":[");
+        return;
+    }
+    if (bom_) {
+        out_.Put(kUtf8Bom);
+    }
+    if (header_) {
+        out_.Put(HeaderLine(columns_, tsv_ ? '\t' : ','));
+        out_.Put(tsv_ ? "\n" : "\r\n");
+    }
+}
+
+bool ItemTableWriter::EndFile(track::TextView) {
+    journeys_.EndFile();
+    return true;
+}
+
+void ItemTableWriter::End() {
+    journeys_.End();
+    if (geoJson_) {
+        out_.Put("\n]}\n");
+    }
+}
+
+}  // namespace exporter

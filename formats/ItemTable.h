@@ -1,0 +1,44 @@
+#pragma once
+// What --trips and --fuel share: the journeys of the export's files, fed as
+// the records stream past, and their items as a table (CSV or TSV, one row an
+// item) or as a GeoJSON FeatureCollection (one feature an item).
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "formats/Output.h"
+#include "formats/RecordWriter.h"
+#include "journey/Items.h"
+
+namespace exporter {
+
+class ItemTableWriter : public RecordWriter, protected ItemListener {
+public:
+    void Begin() override;
+    void BeginFile(const FileInfo& file) override { journeys_.BeginFile(file); }
+    void Records(std::int32_t, std::span<const track::TrackRecord> records) override { journeys_.Records(records); }
+    bool EndFile(track::TextView) override;
+    void End() override;
+
+protected:
+    // `columns` name the rows' cells and the features' properties.
+    ItemTableWriter(const WriterOptions& options, OutputBuffer& out, std::span<const Column> columns);
+
+    // What goes before the next feature of the collection.
+    std::string_view NextFeature() noexcept { return features_++ == 0 ? "\n" : ",\n"; }
+
+    OutputBuffer& out_;
+    const bool geoJson_;
+    const bool tsv_;
+    const UtcOffset offset_;
+
+private:
+    const std::span<const Column> columns_;
+    const bool header_;
+    const bool bom_;
+    Journeys journeys_;
+    std::uint64_t features_ = 0;
+};
+
+}  // namespace exporter

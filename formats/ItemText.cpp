@@ -1,0 +1,59 @@
+#include "formats/ItemText.h"
+
+#include "formats/Escape.h"
+
+namespace exporter {
+
+void AppendProperties(std::string& into, std::span<const Column> columns, const Cells& cells,
+                      const track::TrackRecord& start, const track::TrackRecord& end, const UtcOffset& offset) {
+    into += "\"properties\":{";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i != 0) {
+            into += ',';
+        }
+        into += '"';
+        into += columns[i].name;
+        into += "\":";
+        switch (columns[i].kind) {
+            case ColumnKind::kText:
+                into += '"';
+                AppendJsonText(into, cells[i]);
+                into += '"';
+                break;
+            case ColumnKind::kNumber:
+                into += cells[i].empty() ? std::string_view("null") : std::string_view(cells[i]);
+                break;
+            case ColumnKind::kTime: {
+                char text[kLongestXmlTime];
+                const char* const endOfText = PutXmlTime(text, columns[i].name == "end" ? end : start, offset);
+                if (endOfText == nullptr) {
+                    into += "null";
+                } else {
+                    into += '"';
+                    into.append(text, static_cast<std::size_t>(endOfText - text));
+                    into += '"';
+                }
+                break;
+            }
+        }
+    }
+    into += '}';
+}
+
+void PutDelimitedLine(OutputBuffer& out, const Cells& cells, bool tsv) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i != 0) {
+            line += tsv ? '\t' : ',';
+        }
+        if (tsv) {
+            AppendTsvCell(line, cells[i]);
+        } else {
+            AppendCsvCell(line, cells[i]);
+        }
+    }
+    line += tsv ? "\n" : "\r\n";
+    out.Put(line);
+}
+
+}  // namespace exporter

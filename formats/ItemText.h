@@ -1,0 +1,24 @@
+#pragma once
+// How the writers put down an item's cells: as a GeoJSON feature's
+// properties, or as one CSV or TSV line.
+
+#include <span>
+#include <string>
+
+#include "formats/Output.h"
+#include "formats/Times.h"
+#include "journey/Items.h"
+#include "track/TrackRecord.h"
+
+namespace exporter {
+
+// Appends `"properties":{...}` of an item: each column of its row by name,
+// numbers as their cell text, the start and end times as XML Schema's
+// dateTime (turned to UTC with an offset, as the other map formats do).
+void AppendProperties(std::string& into, std::span<const Column> columns, const Cells& cells,
+                      const track::TrackRecord& start, const track::TrackRecord& end, const UtcOffset& offset);
+
+// Writes the cells as one CSV (RFC 4180, CRLF) or TSV (LF) line.
+void PutDelimitedLine(OutputBuffer& out, const Cells& cells, bool tsv);
+
+}  // namespace exporter

@@ -1,0 +1,345 @@
+#include "formats/Output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace exporter {
+
+namespace {
+
+unsigned long LastErrorCode() noexcept {
+#ifdef _WIN32
+    return GetLastError();
+#else
+    return static_cast<unsigned long>(errno);
+#endif
+}
+
+#ifdef _WIN32
+// The length of the longest prefix of `data` that ends on a whole UTF-8
+// sequence: a sequence cut by the end of the block waits for the next one.
+std::size_t WholeUtf8Prefix(const char* data, std::size_t size) noexcept {
+    std::size_t back = 0;
+    while (back < size && back < 4) {
+        const auto byte = static_cast<unsigned char>(data[size - 1 - back]);
+        if ((byte & 0xC0) != 0x80) {
+            const std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return length > back + 1 ? size - 1 - back : size;
+        }
+        ++back;
+    }
+    return size;
+}
+#endif
+
+}  // namespace
+
+OutputBuffer::OutputBuffer(std::FILE* stream)
+    : block_(std::make_unique_for_overwrite<char[]>(kCapacity)),
+      next_(block_.get()),
+      end_(block_.get() + kCapacity),
+      stream_(stream) {
+#ifdef _WIN32
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode)) {
+        console_ = handle;
+    }
+#endif
+}
+
+OutputBuffer::OutputBuffer(std::string& into)
+    : block_(std::make_unique_for_overwrite<char[]>(kCapacity)),
+      next_(block_.get()),
+      end_(block_.get() + kCapacity),
+      memory_(&into) {}
+
+bool OutputBuffer::Flush() {
+    if (memory_ != nullptr) {
+        memory_->append(block_.get(), static_cast<std::size_t>(next_ - block_.get()));
+        next_ = block_.get();
+        return true;
+    }
+    std::size_t size = static_cast<std::size_t>(next_ - block_.get());
+    std::size_t kept = 0;
+#ifdef _WIN32
+    if (console_ != nullptr) {
+        const std::size_t whole = WholeUtf8Prefix(block_.get(), size);
+        kept = size - whole;
+        size = whole;
+    }
+#endif
+    if (!failed_ && size != 0) {
+        Write(block_.get(), size);
+    }
+    std::memmove(block_.get(), block_.get() + size, kept);
+    next_ = block_.get() + kept;
+    if (!failed_ && console_ == nullptr && std::fflush(stream_) != 0) {
+        failed_ = true;
+        errorCode_ = LastErrorCode();
+    }
+    return !failed_;
+}
+
+void OutputBuffer::PutWhole(std::string_view bytes) {
+    // A console takes whole characters only; memory gains nothing.
+    if (memory_ != nullptr || console_ != nullptr || bytes.size() < kCapacity / 4) {
+        Put(bytes);
+        return;
+    }
+    Flush();
+    if (!failed_) {
+        Write(bytes.data(), bytes.size());
+    }
+}
+
+void OutputBuffer::PutLarge(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (next_ == end_) {
+            Flush();
+        }
+        const std::size_t count = std::min(bytes.size(), static_cast<std::size_t>(end_ - next_));
+        std::memcpy(next_, bytes.data(), count);
+        next_ += count;
+        bytes.remove_prefix(count);
+    }
+}
+
+bool OutputBuffer::Write(const char* data, std::size_t size) {
+#ifdef _WIN32
+    if (console_ != nullptr) {
+        const auto length = static_cast<int>(size);
+        const int wide = MultiByteToWideChar(CP_UTF8, 0, data, length, nullptr, 0);
+        std::wstring text(static_cast<std::size_t>(wide), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, data, length, text.data(), wide);
+        for (std::size_t done = 0; done < text.size();) {
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 16384));
+            DWORD written = 0;
+            if (!WriteConsoleW(console_, text.data() + done, chunk, &written, nullptr) || written == 0) {
+                failed_ = true;
+                errorCode_ = LastErrorCode();
+                return false;
+            }
+            done += written;
+        }
+        return true;
+    }
+    if (std::fwrite(data, 1, size, stream_) != size) {
+        failed_ = true;
+        errorCode_ = LastErrorCode();
+        return false;
+    }
+#else
+    // Straight to the descriptor: stdio would copy the tail of every block
+    // into its own buffer and write it with a second call. Nothing else
+    // writes through the stream, so it holds nothing that could come after.
+    const int descriptor = ::fileno(stream_);
+    while (size != 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            failed_ = true;
+            errorCode_ = written < 0 ? LastErrorCode() : static_cast<unsigned long>(EIO);
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+#endif
+    return true;
+}
+
+OutputFile::~OutputFile() {
+    Discard();
+}
+
+bool OutputFile::Fail() {
+    errorCode_ = LastErrorCode();
+    Discard();
+    return false;
+}
+
+void OutputFile::Discard() noexcept {
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+#ifdef _WIN32
+        DeleteFileW(temporary_.c_str());
+#else
+        ::unlink(temporary_.c_str());
+#endif
+        temporary_.clear();
+    }
+}
+
+#ifdef _WIN32
+
+bool OutputFile::Create(const track::Text& path) {
+    path_ = path;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);  // what opening a folder for writing gives
+        return Fail();
+    }
+    // A device (NUL, CON, a pipe) is written as it is: there is no file to
+    // replace, and a temporary file beside it would not be one either.
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        const std::wstring stem = path + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+        for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+            temporary_ = stem + std::to_wstring(attempt);
+            handle = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+            if (handle == INVALID_HANDLE_VALUE) {
+                const DWORD error = GetLastError();
+                temporary_.clear();
+                if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+                    SetLastError(error);
+                    return Fail();
+                }
+            }
+        }
+        if (handle == INVALID_HANDLE_VALUE) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return Fail();
+        }
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(handle);
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return Fail();
+    }
+    stream_ = _fdopen(descriptor, "wb");
+    if (stream_ == nullptr) {
+        _close(descriptor);
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return Fail();
+    }
+    return true;
+}
+
+namespace {
+
+// Makes sure that what was written is on the disk before it replaces anything.
+bool SyncToDisk(std::FILE* stream) {
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != 0;
+}
+
+bool Replace(const track::Text& from, const track::Text& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+}  // namespace
+
+#else
+
+bool OutputFile::Create(const track::Text& path) {
+    path_ = path;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        // Through a symbolic link to the file it names, so that the link
+        // stays a link. A link to nothing that has a name (/dev/stdout on a
+        // pipe or on a deleted file, a dangling link) is written through.
+        const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr), &std::free);
+        if (target == nullptr) {
+            return OpenDirect();
+        }
+        path_ = target.get();
+    }
+    mode_t mode = 0;
+    if (::stat(path_.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            errno = EISDIR;
+            return Fail();
+        }
+        // A device or a pipe (/dev/null, a FIFO) is written as it is: there
+        // is no file to replace, and renaming over it would put a plain file
+        // in its place.
+        if (!S_ISREG(status.st_mode)) {
+            return OpenDirect();
+        }
+        mode = status.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    temporary_ = path_ + ".tmp-XXXXXX";
+    const int descriptor = ::mkstemp(temporary_.data());
+    if (descriptor == -1) {
+        const int error = errno;
+        temporary_.clear();
+        errno = error;
+        return Fail();
+    }
+    if (::fchmod(descriptor, mode) != 0 || (stream_ = ::fdopen(descriptor, "wb")) == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+        return Fail();
+    }
+    return true;
+}
+
+bool OutputFile::OpenDirect() {
+    stream_ = std::fopen(path_.c_str(), "wb");
+    return stream_ != nullptr || Fail();
+}
+
+namespace {
+
+// Makes sure that what was written is on the disk before it replaces anything.
+bool SyncToDisk(std::FILE* stream) { return ::fsync(::fileno(stream)) == 0; }
+
+bool Replace(const track::Text& from, const track::Text& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+}  // namespace
+
+#endif
+
+bool OutputFile::Commit() {
+    if (stream_ == nullptr) {
+        return false;
+    }
+    if (std::fflush(stream_) != 0) {
+        return Fail();
+    }
+    if (!temporary_.empty() && !SyncToDisk(stream_)) {
+        return Fail();
+    }
+    const int closed = std::fclose(stream_);
+    stream_ = nullptr;
+    if (closed != 0) {
+        return Fail();
+    }
+    if (!temporary_.empty()) {
+        if (!Replace(temporary_, path_)) {
+            return Fail();
+        }
+        temporary_.clear();
+    }
+    return true;
+}
+
+}  // namespace exporter

@@ -1,0 +1,130 @@
+#pragma once
+// Where the export goes: a large write buffer in front of a stdio stream, and
+// the destination behind it, standard output or a named file that appears
+// only once it is complete.
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "track/Text.h"
+
+namespace exporter {
+
+// Collects output in one large block and hands it to the stream's file in
+// one write when the block is full. After a failed write everything further is dropped
+// and Failed() stays true.
+class OutputBuffer {
+public:
+    static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+
+    // `stream` is not owned. On Windows a console behind it gets the text in
+    // its own characters instead of the UTF-8 bytes.
+    explicit OutputBuffer(std::FILE* stream);
+    // Into memory: every flush appends the block's bytes to `into`, which
+    // the caller owns and empties as it likes.
+    explicit OutputBuffer(std::string& into);
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    void Put(std::string_view bytes) {
+        if (bytes.size() <= static_cast<std::size_t>(end_ - next_)) {
+            std::memcpy(next_, bytes.data(), bytes.size());
+            next_ += bytes.size();
+        } else {
+            PutLarge(bytes);
+        }
+    }
+
+    void Put(char byte) {
+        if (next_ == end_) {
+            Flush();
+        }
+        *next_++ = byte;
+    }
+
+    // The same as Put, for a large piece made elsewhere: written as it is,
+    // after what is buffered, instead of copied into the block first.
+    void PutWhole(std::string_view bytes);
+
+    // Room for at least `count` bytes (at most kCapacity / 2) at the
+    // returned position; the caller writes there and hands the end to Advance.
+    char* Reserve(std::size_t count) {
+        if (count > static_cast<std::size_t>(end_ - next_)) {
+            Flush();
+        }
+        return next_;
+    }
+    void Advance(char* to) noexcept { next_ = to; }
+
+    // Hands everything buffered to the stream and flushes it.
+    bool Flush();
+    bool Failed() const noexcept { return failed_; }
+    // The errno (POSIX) or GetLastError (Windows) of the first failure.
+    unsigned long ErrorCode() const noexcept { return errorCode_; }
+
+private:
+    void PutLarge(std::string_view bytes);
+    bool Write(const char* data, std::size_t size);
+
+    std::unique_ptr<char[]> block_;
+    char* next_;
+    char* end_;
+    std::FILE* stream_ = nullptr;
+    std::string* memory_ = nullptr;   // instead of a stream
+    void* console_ = nullptr;  // Windows: the console handle behind the stream
+    bool failed_ = false;
+    unsigned long errorCode_ = 0;
+};
+
+// A named output file written through a temporary file in the same folder,
+// which replaces the named file only on Commit. Until then, and whenever
+// anything fails, the named file is left as it was and the temporary file is
+// removed.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Creates the temporary file for `path`. On failure returns false and
+    // ErrorCode() tells why.
+    bool Create(const track::Text& path);
+    std::FILE* Stream() const noexcept { return stream_; }
+
+    // Closes the temporary file, with its data on the disk, and renames it to
+    // the path given to Create. On failure returns false; the temporary file
+    // is gone and the path untouched.
+    bool Commit();
+
+    unsigned long ErrorCode() const noexcept { return errorCode_; }
+
+private:
+    bool Fail();
+    void Discard() noexcept;
+#ifndef _WIN32
+    // Writes to the path itself, with no temporary file: for what cannot be
+    // replaced by renaming.
+    bool OpenDirect();
+#endif
+
+    track::Text path_;
+    track::Text temporary_;
+    std::FILE* stream_ = nullptr;
+    unsigned long errorCode_ = 0;
+};
+
+// The UTF-8 byte-order mark that --bom puts first.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Copies `bytes` into room the caller reserved; returns the end.
+inline char* PutBytes(char* at, std::string_view bytes) noexcept {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+
+}  // namespace exporter

@@ -1,0 +1,85 @@
+#pragma once
+// The writer of one output format, and what it is told.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "formats/Notes.h"
+#include "formats/Output.h"
+#include "formats/Times.h"
+#include "journey/Items.h"
+#include "journey/Journey.h"
+#include "track/Text.h"
+#include "track/TrackRecord.h"
+
+namespace exporter {
+
+enum class Format { kCsv, kTsv, kGpx, kKml, kGeoJson, kHtml };
+
+// Writes the records of one export in one format: Begin once; then for each
+// accepted file BeginFile, its records in one or more runs, and EndFile; then
+// End. Every text of a record is the table's own (track/CellText.h).
+//
+// A format that needs a file's records more than once (one sequence of
+// times, then one of places) asks for another pass; the records then come
+// again from the first, read afresh, never held in memory.
+class RecordWriter {
+public:
+    virtual ~RecordWriter() = default;
+    virtual void Begin() = 0;
+    virtual void BeginFile(const FileInfo& file) = 0;
+    // Records of the current file, in file order; the first is row
+    // `firstRow`, the next firstRow + 1, and so on.
+    virtual void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) = 0;
+    // After all the records of a pass: whether the writer wants the file's
+    // records once more, from the start.
+    virtual bool AnotherPass() { return false; }
+    // After the records of one file; `path` names the file in any note. False when the passes over the file did not see the
+    // same records (it changed while it was read).
+    virtual bool EndFile(track::TextView path) = 0;
+    virtual void End() = 0;
+
+protected:
+    RecordWriter() = default;
+    RecordWriter(const RecordWriter&) = default;
+    RecordWriter& operator=(const RecordWriter&) = default;
+};
+
+// OpenStreetMap's standard tile server.
+inline constexpr std::string_view kDefaultTiles = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+
+struct WriterOptions {
+    Format format = Format::kCsv;
+    bool header = true;     // csv and tsv
+    bool bom = false;       // U+FEFF first
+    UtcOffset utcOffset;    // gpx, kml and geojson
+    bool summary = false;   // one row per file instead of the records (csv and tsv)
+    bool trips = false;     // trips and stops instead of the records (csv, tsv and geojson)
+    bool fuel = false;      // fills and drains instead of the records (csv, tsv and geojson)
+    bool daily = false;     // one row per device and day instead of the records (csv and tsv)
+    journey::Settings journey;   // the rules of trips, stops and fuel events (also html)
+    std::string tiles = std::string(kDefaultTiles);  // html: the map's tile server, {z}/{x}/{y}
+    unsigned threads = 1;   // the run's threads (formats/Run.h: WriteOnThreads)
+};
+
+// The writer of every format but the report (kHtml, made by
+// report/Writers.h, which the programs call); null for kHtml. Notes on the
+// files (records left out, a file that changed) go to `notes`.
+std::unique_ptr<RecordWriter> MakeFormatWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes);
+
+// The writers, one to a file: CSV and TSV (Delimited.cpp), GPX, KML, GeoJSON
+// and the summary.
+std::unique_ptr<RecordWriter> MakeDelimitedWriter(const WriterOptions& options, OutputBuffer& out);
+std::unique_ptr<RecordWriter> MakeGpxWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes);
+std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out);
+std::unique_ptr<RecordWriter> MakeKmlWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes);
+std::unique_ptr<RecordWriter> MakeGeoJsonWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes);
+// --trips (Trips.cpp) and --fuel (Fuel.cpp), in csv, tsv or geojson.
+std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out);
+std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out);
+// --daily (Daily.cpp), in csv or tsv.
+std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out);
+
+}  // namespace exporter

@@ -1,0 +1,106 @@
+// --summary: one row per track file instead of its records, with what
+// happened on the road in it. Its gpsKm is the file's whole path (FileFigures),
+// its driveKm the trips' length alone.
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "formats/ItemText.h"
+#include "formats/RecordWriter.h"
+#include "journey/Items.h"
+
+namespace exporter {
+
+namespace {
+
+// The figures of each file gather as its records stream past; the trips,
+// stops and fuel events come from the device's journey, counted in the file
+// where each began. A row is written once no item can begin in its file any
+// more: a stop that goes on into the next file of the device keeps the row
+// waiting until it ends.
+class SummaryWriter final : public RecordWriter, ItemListener {
+public:
+    SummaryWriter(const WriterOptions& options, OutputBuffer& out)
+        : out_(out),
+          tsv_(options.format == Format::kTsv),
+          header_(options.header),
+          bom_(options.bom),
+          journeys_(options.journey, *this) {}
+
+    void Begin() override {
+        if (bom_) {
+            out_.Put(kUtf8Bom);
+        }
+        if (header_) {
+            std::string line;
+            for (const std::string_view name : kSummaryColumns) {
+                if (!line.empty()) {
+                    line += tsv_ ? '\t' : ',';
+                }
+                line += name;
+            }
+            line += tsv_ ? "\n" : "\r\n";
+            out_.Put(line);
+        }
+    }
+
+    void BeginFile(const FileInfo& file) override {
+        journeys_.BeginFile(file);
+        figures_.Begin(file);
+        waiting_.emplace_back();
+    }
+
+    void Records(std::int32_t, std::span<const track::TrackRecord> records) override {
+        figures_.Add(records);
+        journeys_.Records(records);
+    }
+
+    bool EndFile(track::TextView path) override {
+        waiting_.back().cells = figures_.RowCells(path);
+        journeys_.EndFile();
+        return true;
+    }
+
+    void End() override { journeys_.End(); }
+
+private:
+    struct Row {
+        Cells cells;              // the file's own figures
+        JourneyFigures journey;   // and the items that began in it
+    };
+
+    // Rows wait in file order; the first is the oldest file not yet settled.
+    Row& RowOf(const ItemFile& file) { return waiting_[file.number - settled_]; }
+
+    void OnTrip(const journey::Trip& trip, const ItemFile& file) override { RowOf(file).journey.Add(trip); }
+    void OnStop(const journey::Stop& stop, const ItemFile& file) override { RowOf(file).journey.Add(stop); }
+    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
+        RowOf(file).journey.Add(event);
+    }
+
+    void OnFileSettled(const ItemFile&) override {
+        Row& row = waiting_.front();
+        PutDelimitedLine(out_, SummaryCells(std::move(row.cells), row.journey), tsv_);
+        waiting_.pop_front();
+        ++settled_;
+    }
+
+    OutputBuffer& out_;
+    const bool tsv_;
+    const bool header_;
+    const bool bom_;
+    Journeys journeys_;
+    FileFigures figures_;
+    std::deque<Row> waiting_;
+    std::uint32_t settled_ = 0;   // files whose rows are written
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out) {
+    return std::make_unique<SummaryWriter>(options, out);
+}
+
+}  // namespace exporter

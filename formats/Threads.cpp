@@ -1,0 +1,187 @@
+#include "formats/Threads.h"
+
+#include <string>
+
+#include "track/Text.h"
+#include "track/TrackRecord.h"
+
+namespace exporter {
+
+unsigned ThreadCount(unsigned asked) noexcept {
+    if (asked != 0) {
+        return asked;
+    }
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors == 0 ? 1 : processors;
+}
+
+WorkPool::WorkPool(unsigned threads) {
+    threads_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        threads_.emplace_back([this] { Work(); });
+    }
+}
+
+WorkPool::~WorkPool() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void WorkPool::Queue(std::function<void()> job) {
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void WorkPool::Work() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) {
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();   // a packaged task: what it throws goes to its future
+    }
+}
+
+namespace {
+
+// The rows of one block, made by a writer of their own into memory. The
+// writers are kept for the next blocks, so that their buffers are made once.
+struct RowMaker {
+    std::string text;
+    OutputBuffer out{text};
+    std::unique_ptr<RecordWriter> writer;
+    std::uint64_t file = 0;   // the serial of the file the writer was last told of
+};
+
+class ParallelRowsWriter final : public RecordWriter {
+public:
+    ParallelRowsWriter(const WriterOptions& options, OutputBuffer& out, WorkPool& pool)
+        : options_(options),
+          out_(out),
+          // Two blocks a thread: one being made, one waiting to be written.
+          inOrder_(pool, 2 * std::size_t{pool.size()}, [this](Done& done) { Write(done); }) {
+        options_.header = false;
+        options_.bom = false;
+    }
+
+    void Begin() override {
+        // The header and the mark are the plain writer's.
+        WriterOptions first = options_;
+        first.header = header_;
+        first.bom = bom_;
+        MakeDelimitedWriter(first, out_)->Begin();
+    }
+
+    void BeginFile(const FileInfo& file) override {
+        file_ = std::make_shared<const File>(File{file.deviceId, track::Text(file.path), file.trailingBytes, ++files_});
+    }
+
+    void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) override {
+        auto block = TakeBlock();
+        block->assign(records.begin(), records.end());
+        std::shared_ptr<const File> file = file_;
+        inOrder_.Submit([this, block, file, firstRow]() -> Done {
+            std::unique_ptr<RowMaker> maker = TakeMaker();
+            if (maker->file != file->serial) {
+                maker->writer->BeginFile(FileInfo{file->deviceId, file->path, file->trailingBytes});
+                maker->file = file->serial;
+            }
+            maker->writer->Records(firstRow, *block);
+            maker->out.Flush();
+            return Done{std::move(maker), block, file};
+        });
+    }
+
+    bool EndFile(track::TextView) override { return true; }
+
+    void End() override { inOrder_.Finish(); }
+
+    void SetFrame(bool header, bool bom) noexcept {
+        header_ = header;
+        bom_ = bom;
+    }
+
+private:
+    struct File {
+        track::Text deviceId;
+        track::Text path;
+        std::uint64_t trailingBytes = 0;
+        std::uint64_t serial = 0;   // 1 for the export's first file, then 2, ...
+    };
+    using Block = std::vector<track::TrackRecord>;
+    struct Done {
+        std::unique_ptr<RowMaker> maker;
+        std::shared_ptr<Block> block;
+        std::shared_ptr<const File> file;
+    };
+
+    std::shared_ptr<Block> TakeBlock() {
+        const std::lock_guard lock(mutex_);
+        if (blocks_.empty()) {
+            return std::make_shared<Block>();
+        }
+        std::shared_ptr<Block> block = std::move(blocks_.back());
+        blocks_.pop_back();
+        return block;
+    }
+
+    std::unique_ptr<RowMaker> TakeMaker() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!makers_.empty()) {
+                std::unique_ptr<RowMaker> maker = std::move(makers_.back());
+                makers_.pop_back();
+                return maker;
+            }
+        }
+        auto maker = std::make_unique<RowMaker>();
+        maker->writer = MakeDelimitedWriter(options_, maker->out);
+        return maker;
+    }
+
+    // On the export's own thread, in the order of the blocks.
+    void Write(Done& done) {
+        out_.PutWhole(done.maker->text);
+        done.maker->text.clear();
+        const std::lock_guard lock(mutex_);
+        makers_.push_back(std::move(done.maker));
+        blocks_.push_back(std::move(done.block));
+    }
+
+    WriterOptions options_;
+    OutputBuffer& out_;
+    bool header_ = true;
+    bool bom_ = false;
+    std::shared_ptr<const File> file_;
+    std::uint64_t files_ = 0;
+    std::mutex mutex_;   // guards the two lists below
+    std::vector<std::unique_ptr<RowMaker>> makers_;
+    std::vector<std::shared_ptr<Block>> blocks_;
+    InOrder<Done> inOrder_;   // last: its results are taken while the rest still lives
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> MakeParallelRowsWriter(const WriterOptions& options, OutputBuffer& out, WorkPool& pool) {
+    auto writer = std::make_unique<ParallelRowsWriter>(options, out, pool);
+    writer->SetFrame(options.header, options.bom);
+    return writer;
+}
+
+}  // namespace exporter

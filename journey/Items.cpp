@@ -1,0 +1,320 @@
+#include "journey/Items.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "journey/Instant.h"
+#include "journey/Place.h"
+#include "track/CellText.h"
+#include "track/Utf8.h"
+
+namespace exporter {
+
+using track::ToText;
+using track::ToUtf8;
+
+// --- Journeys -----------------------------------------------------------------
+
+Journeys::Journeys(const journey::Settings& settings, ItemListener& listener)
+    : listener_(listener), relay_(*this), journey_(settings, relay_) {}
+
+void Journeys::BeginFile(const FileInfo& file) {
+    std::string deviceId = ToUtf8(file.deviceId);
+    if (!files_.empty() && files_.back().deviceId != deviceId) {
+        // Another device: its journey is another.
+        journey_.Finish();
+        Settle(true);
+    }
+    files_.push_back(ItemFile{next_++, ToUtf8(file.path), std::move(deviceId)});
+}
+
+void Journeys::EndFile() { Settle(false); }
+
+void Journeys::End() {
+    journey_.Finish();
+    Settle(true);
+}
+
+void Journeys::Settle(bool all) {
+    const std::optional<std::uint32_t> open = all ? std::nullopt : journey_.FirstOpenFile();
+    while (!files_.empty() && (!open || files_.front().number < *open)) {
+        listener_.OnFileSettled(files_.front());
+        files_.pop_front();
+    }
+}
+
+void Journeys::Relay::OnTripPlace(const journey::Point& point) { journeys.listener_.OnTripPlace(point); }
+
+void Journeys::Relay::OnTrip(const journey::Trip& trip) {
+    journeys.listener_.OnTrip(trip, journeys.File(trip.start.file));
+}
+
+void Journeys::Relay::OnStop(const journey::Stop& stop) {
+    journeys.listener_.OnStop(stop, journeys.File(stop.first.file));
+}
+
+void Journeys::Relay::OnFuelEvent(const journey::FuelEvent& event) {
+    journeys.listener_.OnFuelEvent(event, journeys.File(event.start.file));
+}
+
+// --- Cells ----------------------------------------------------------------------
+
+namespace {
+
+template <class Put>
+std::string Text(Put put) {
+    char text[32];
+    return std::string(text, put(text));
+}
+
+std::string Number(std::uint64_t value) { return ToUtf8(ToText(value)); }
+
+std::string Signed(std::int64_t value) {
+    std::string text(value < 0 ? 1 : 0, '-');
+    text += Number(value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
+    return text;
+}
+
+// value / 10^decimals with exactly that many decimals, a minus sign below 0.
+std::string Scaled(std::int64_t value, int decimals) {
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    std::string text(value < 0 ? 1 : 0, '-');
+    text += Number(magnitude / scale);
+    text += '.';
+    const std::string rest = Number(magnitude % scale + scale);   // a leading 1, then the digits
+    text.append(rest, 1);
+    return text;
+}
+
+std::string DateTime(const track::TrackRecord& record) {
+    return Text([&](char* at) { return track::PutDateTime(at, record); });
+}
+std::string Latitude(const track::TrackRecord& record) {
+    return Text([&](char* at) { return track::PutLatitude(at, record); });
+}
+std::string Longitude(const track::TrackRecord& record) {
+    return Text([&](char* at) { return track::PutLongitude(at, record); });
+}
+std::string Fuel(const std::optional<std::uint32_t>& hundredths) {
+    return hundredths ? Scaled(*hundredths, 2) : std::string();
+}
+
+}  // namespace
+
+std::string KilometresText(double km) {
+    return Scaled(static_cast<std::int64_t>(std::llround(km * 1000)), 3);
+}
+
+Cells TripCells(const journey::Trip& trip, const ItemFile& file) {
+    const track::TrackRecord& start = trip.start.record;
+    const track::TrackRecord& end = trip.end.record;
+    return {file.path,
+            file.deviceId,
+            "trip",
+            DateTime(start),
+            DateTime(end),
+            Signed(trip.seconds),
+            Latitude(start),
+            Longitude(start),
+            Latitude(end),
+            Longitude(end),
+            KilometresText(trip.gpsKm),
+            trip.mileage ? Scaled(*trip.mileage, 3) : std::string(),
+            Scaled(trip.maxSpeed, 1),
+            trip.averageKmh ? Scaled(std::llround(*trip.averageKmh * 10), 1) : std::string(),
+            Fuel(trip.start.fuel),
+            Fuel(trip.end.fuel),
+            trip.fuelUsed ? Scaled(*trip.fuelUsed, 2) : std::string()};
+}
+
+Cells StopCells(const journey::Stop& stop, const ItemFile& file) {
+    // A stop's place is its first point, at arrival and departure alike.
+    const track::TrackRecord& place = stop.first.record;
+    return {file.path,
+            file.deviceId,
+            "stop",
+            DateTime(stop.first.record),
+            DateTime(stop.last.record),
+            Signed(stop.seconds),
+            Latitude(place),
+            Longitude(place),
+            Latitude(place),
+            Longitude(place),
+            {},
+            {},
+            {},
+            {},
+            Fuel(stop.first.fuel),
+            Fuel(stop.last.fuel),
+            {}};
+}
+
+Cells FuelCells(const journey::FuelEvent& event, const ItemFile& file) {
+    return {file.path,
+            file.deviceId,
+            event.kind == journey::FuelKind::kFill ? "fill" : "drain",
+            DateTime(event.start.record),
+            DateTime(event.end.record),
+            Latitude(event.start.record),
+            Longitude(event.start.record),
+            Scaled(event.before, 2),
+            Scaled(event.after, 2),
+            Scaled(event.change, 2)};
+}
+
+std::string HeaderLine(std::span<const Column> columns, char separator) {
+    std::string line;
+    for (const Column& column : columns) {
+        if (!line.empty()) {
+            line += separator;
+        }
+        line += column.name;
+    }
+    return line;
+}
+
+// --- Summary figures ------------------------------------------------------------
+
+void FileFigures::Begin(const FileInfo& file) {
+    *this = FileFigures{};
+    deviceId_ = ToUtf8(file.deviceId);
+    trailingBytes_ = file.trailingBytes;
+}
+
+void FileFigures::Add(std::span<const track::TrackRecord> records) noexcept {
+    if (records.empty()) {
+        return;
+    }
+    if (records_ == 0) {
+        first_ = records.front();
+    }
+    last_ = records.back();
+    records_ += records.size();
+    for (const track::TrackRecord& record : records) {
+        maxSpeed_ = std::max(maxSpeed_, record.speed());
+        if (journey::IsRealDateTime(journey::DateTimeOf(record))) {
+            const std::uint32_t key = journey::TimeKey(record);
+            if (haveTime_ && key < lastTime_) {
+                ++backwards_;
+            }
+            haveTime_ = true;
+            lastTime_ = key;
+        } else {
+            ++unrealDates_;
+        }
+        const std::int32_t lat = record.lat();
+        const std::int32_t lon = record.lng();
+        if (!journey::IsPlace(lat, lon)) {
+            ++outOfRange_;
+            continue;
+        }
+        path_.Add(lat, lon);
+    }
+}
+
+Cells FileFigures::RowCells(track::TextView path) const {
+    Cells cells{ToUtf8(path), deviceId_, Number(records_)};
+    if (records_ == 0) {
+        // Nothing arrived (the file failed at once): the cells stay empty.
+        cells.resize(cells.size() + 8);
+    } else {
+        cells.push_back(DateTime(first_));
+        cells.push_back(DateTime(last_));
+        cells.push_back(KilometresText(path_.Km()));
+        cells.push_back(Text([&](char* at) { return track::PutMileage(at, first_); }));
+        cells.push_back(Text([&](char* at) { return track::PutMileage(at, last_); }));
+        cells.push_back(Scaled(maxSpeed_, 1));
+        cells.push_back(Text([&](char* at) { return track::PutFuel(at, first_); }));
+        cells.push_back(Text([&](char* at) { return track::PutFuel(at, last_); }));
+    }
+    cells.push_back(Number(unrealDates_));
+    cells.push_back(Number(outOfRange_));
+    cells.push_back(Number(backwards_));
+    cells.push_back(Number(trailingBytes_));
+    return cells;
+}
+
+void JourneyFigures::Add(const journey::Trip& trip) noexcept {
+    driveKm += trip.gpsKm;
+    ++trips;
+    movingSeconds += trip.seconds;
+}
+
+void JourneyFigures::Add(const journey::Stop& stop) noexcept {
+    ++stops;
+    stoppedSeconds += stop.seconds;
+}
+
+void JourneyFigures::Add(const journey::FuelEvent& event) noexcept {
+    if (event.kind == journey::FuelKind::kFill) {
+        ++fills;
+        fuelFilled += static_cast<std::uint64_t>(event.change);
+    } else {
+        ++drains;
+        fuelDrained += static_cast<std::uint64_t>(-static_cast<std::int64_t>(event.change));
+    }
+}
+
+Cells JourneyFigures::RowCells() const {
+    return {Number(trips),
+            Number(stops),
+            Signed(movingSeconds),
+            Signed(stoppedSeconds),
+            Number(fills),
+            Scaled(static_cast<std::int64_t>(fuelFilled), 2),
+            Number(drains),
+            Scaled(static_cast<std::int64_t>(fuelDrained), 2)};
+}
+
+
+Cells SummaryCells(Cells fileCells, const JourneyFigures& journey) {
+    constexpr std::size_t kGpsKm = 5;
+    const bool measured = fileCells.size() > kGpsKm && !fileCells[kGpsKm].empty();
+    fileCells.insert(fileCells.begin() + kGpsKm + 1, measured ? KilometresText(journey.driveKm) : std::string());
+    const Cells more = journey.RowCells();
+    fileCells.insert(fileCells.end(), more.begin(), more.end());
+    return fileCells;
+}
+
+// --- Daily rows -------------------------------------------------------------------
+
+Cells DayCells(const journey::Day& day, std::string_view deviceId) {
+    const journey::DateTime date = day.Date();
+    char dateText[16];
+    char* at = dateText;
+    const auto digits = [&](int value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            at[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        at += count;
+    };
+    digits(date.year, 4);   // 2000 to 2063
+    const auto twoDigits = [&](int value) {
+        *at++ = '-';
+        digits(value, 2);
+    };
+    twoDigits(date.month);
+    twoDigits(date.day);
+    const std::optional<std::uint32_t> mileage = day.Mileage();
+    return {std::string(deviceId),
+            std::string(dateText, at),
+            DateTime(day.first),
+            DateTime(day.last),
+            Number(day.records),
+            KilometresText(day.driveKm),
+            mileage ? Scaled(*mileage, 3) : std::string(),
+            Scaled(day.maxSpeed, 1),
+            Signed(day.movingSeconds),
+            Signed(day.stoppedSeconds),
+            Number(day.trips),
+            day.fuelReadings ? Scaled(day.fuelUsed, 2) : std::string(),
+            Number(day.fills),
+            Scaled(static_cast<std::int64_t>(day.fuelFilled), 2),
+            Number(day.drains),
+            Scaled(static_cast<std::int64_t>(day.fuelDrained), 2)};
+}
+
+}  // namespace exporter

@@ -1,0 +1,593 @@
+// -f html: one self-contained report page of every file given. The page
+// itself (map, charts, tables and their libraries) is built into the program
+// (report/page.*); this writer puts the data between its head and its tail,
+// as three scripts of JSON that the page reads:
+//
+//   gorvane-data    one GeoJSON FeatureCollection: the trips (lines), stops
+//                   and fuel events (points) of every device, their
+//                   properties the cells of the --trips and --fuel tables;
+//   gorvane-series  the files with their summaries, and per device its track
+//                   (places with time and speed), its chart records and its
+//                   totals;
+//   gorvane-daily   the --daily table: an object per row, keyed by its
+//                   column names, number cells as numbers with the cell's text.
+//
+// The records stream past once. Per device the writer keeps the journey's
+// small state, the track thinned to a budget of places (TrackSimplifier),
+// the chart records reduced to each time bucket's extremes (ChartReducer) and
+// the device's trips, stops and fuel events; it writes them when the device's
+// files end. A day's file keeps every place and every record. A page of
+// several devices (a fleet) shares one budget of places and chart records:
+// each device is held thinned and gets its share at the page's end. Every text of
+// an item and of a summary is the one --trips, --fuel and --summary write
+// (journey/Items.h).
+//
+// Inside a script element nothing may close it or open markup: every <, >
+// and & of the JSON (they can only stand in strings) is written as \u003c,
+// \u003e or \u0026.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/Escape.h"
+#include "formats/ItemText.h"
+#include "formats/RecordWriter.h"
+#include "formats/Text.h"
+#include "journey/Days.h"
+#include "journey/Instant.h"
+#include "journey/Items.h"
+#include "journey/Journey.h"
+#include "journey/Place.h"
+#include "report/ChartReducer.h"
+#include "report/ReportAssets.h"
+#include "report/TrackSimplifier.h"
+#include "report/Writers.h"
+#include "track/CellText.h"
+
+#ifndef GORVANE_VERSION
+#define GORVANE_VERSION "0"
+#endif
+
+namespace exporter {
+
+namespace {
+
+using track::TrackRecord;
+
+// JSON made safe to stand inside a script element. The three characters can
+// only be in strings, where the escapes mean the same to a JSON reader.
+void MakeScriptSafe(std::string& json, std::size_t from = 0) {
+    std::size_t count = 0;
+    for (std::size_t i = from; i < json.size(); ++i) {
+        const char c = json[i];
+        count += (c == '<' || c == '>' || c == '&') ? 1 : 0;
+    }
+    if (count == 0) {
+        return;
+    }
+    std::string safe(json, 0, from);
+    safe.reserve(json.size() + 5 * count);
+    for (std::size_t i = from; i < json.size(); ++i) {
+        switch (const char c = json[i]) {
+            case '<': safe += "\\u003c"; break;
+            case '>': safe += "\\u003e"; break;
+            case '&': safe += "\\u0026"; break;
+            default: safe += c;
+        }
+    }
+    json.swap(safe);
+}
+
+// A quoted JSON string, safe inside a script element.
+void AppendString(std::string& into, std::string_view utf8) {
+    const std::size_t from = into.size();
+    into += '"';
+    AppendJsonText(into, utf8);
+    into += '"';
+    MakeScriptSafe(into, from);
+}
+
+template <int Decimals>
+void AppendScaled(std::string& into, std::int64_t value) {
+    char text[24];
+    char* end = track::cell_text_detail::PutScaledSigned<Decimals>(text, static_cast<std::int32_t>(value));
+    into.append(text, end);
+}
+
+void AppendInteger(std::string& into, std::int64_t value) {
+    char text[24];
+    char* at = text + sizeof text;
+    const bool negative = value < 0;
+    auto magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) {
+        *--at = '-';
+    }
+    into.append(at, text + sizeof text);
+}
+
+void AppendDegrees(std::string& into, std::int32_t millionths) {
+    char text[track::kLongestDegrees];
+    into.append(text, track::PutDegrees(text, millionths));
+}
+
+// "+08:00", "-05:30", "+00:00".
+std::string OffsetText(int minutes) {
+    std::string text = minutes < 0 ? "-" : "+";
+    const int magnitude = std::abs(minutes);
+    text += static_cast<char>('0' + magnitude / 600);
+    text += static_cast<char>('0' + magnitude / 60 % 10);
+    text += ':';
+    text += static_cast<char>('0' + magnitude % 60 / 10);
+    text += static_cast<char>('0' + magnitude % 10);
+    return text;
+}
+
+// One trip, stop or fuel event of a device, its properties already written.
+struct Item {
+    enum class Shape { kLine, kPoint };
+    Shape shape = Shape::kPoint;
+    std::int64_t start = 0;       // seconds, for the order of the features
+    int rank = 0;                 // of items that start together: trips and stops first
+    std::uint64_t firstIndex = 0; // a line's first and last point
+    std::uint64_t lastIndex = 0;
+    journey::Point from;          // a point's place, a line's ends
+    journey::Point to;
+    std::string properties;       // the JSON object, safe for a script element
+};
+
+// A fleet's page draws its tracks and charts from one budget: each device
+// gets its share of these places and chart records, never fewer than the
+// least. Until the page's end a device is held with at most kHeldPlaces and
+// kHeldSamples.
+constexpr std::size_t kPagePlaces = 60'000;
+constexpr std::size_t kPageSamples = 60'000;
+constexpr std::size_t kLeastPlaces = 250;
+constexpr std::size_t kLeastSamples = 250;
+constexpr std::size_t kHeldPlaces = 4'096;
+constexpr std::size_t kHeldSamples = 4'096;
+
+class HtmlWriter final : public RecordWriter, private ItemListener {
+public:
+    HtmlWriter(OutputBuffer& out, const WriterOptions& options)
+        : out_(out),
+          offset_(options.utcOffset),
+          tiles_(options.tiles),
+          journeys_(options.journey, *this) {}
+
+    void Begin() override {
+        out_.Put(report::kPageHead);
+        out_.Put("<script type=\"application/geo+json\" id=\"gorvane-data\">"
+                 "{\"type\":\"FeatureCollection\",\"features\":[");
+    }
+
+    void BeginFile(const FileInfo& file) override {
+        // Another device's file first hands out the last items of the one before.
+        journeys_.BeginFile(file);
+        const std::string deviceId = ToUtf8(file.deviceId);
+        if (!device_ || device_->id != deviceId) {
+            FinishDevice();
+            device_.emplace();
+            device_->id = deviceId;
+            AppendString(device_->deviceJson, deviceId);
+        }
+        File entry;
+        AppendString(entry.pathJson, ToUtf8(file.path));
+        entry.deviceJson = device_->deviceJson;
+        entry.figures.Begin(file);
+        files_.push_back(std::move(entry));
+    }
+
+    void Records(std::int32_t, std::span<const TrackRecord> records) override {
+        book_.Add(records);
+        journeys_.Records(records);
+        files_.back().figures.Add(records);
+        Device& device = *device_;
+        for (const TrackRecord& record : records) {
+            const std::optional<std::int64_t> seconds = journey::SecondsOf(record);
+            if (!seconds) {
+                continue;
+            }
+            const std::int64_t t = *seconds - offset_.value_or(0) * 60;
+            device.chart.Add({t, static_cast<std::uint16_t>(record.speed()), record.fuel(), record.mileage()});
+            if (!journey::IsPlace(record.lat(), record.lng()) ||
+                (device.points > 0 && *seconds < device.lastPointSeconds)) {
+                continue;
+            }
+            device.lastPointSeconds = *seconds;
+            if (!device.firstPoint) {
+                device.firstPoint = record;
+            }
+            device.lastPoint = record;
+            device.track.Add({t, record.lat(), record.lng(), static_cast<std::uint16_t>(record.speed()),
+                              device.points++});
+        }
+    }
+
+    bool EndFile(track::TextView path) override {
+        journeys_.EndFile();
+        files_.back().cells = files_.back().figures.RowCells(path);
+        return true;
+    }
+
+    void End() override {
+        journeys_.End();
+        FinishDevice();
+        std::string series = "]}</script>\n<script type=\"application/json\" id=\"gorvane-series\">{\"generator\":";
+        AppendString(series, "gorvane-export " GORVANE_VERSION);
+        series += ",\"timeZone\":";
+        if (offset_) {
+            AppendString(series, OffsetText(*offset_));
+        } else {
+            series += "null";
+        }
+        series += ",\"tiles\":";
+        AppendString(series, tiles_);
+        series += ",\"files\":[";
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            const File& file = files_[i];
+            series += i == 0 ? "\n{\"path\":" : ",\n{\"path\":";
+            series += file.pathJson;
+            series += ",\"devIDNO\":";
+            series += file.deviceJson;
+            series += ",\"summary\":";
+            file.AppendSummary(series);
+            series += '}';
+        }
+        series += "],\"devices\":[";
+        out_.Put(series);
+        WriteDevices();
+        out_.Put("]}</script>\n<script type=\"application/json\" id=\"gorvane-daily\">[");
+        out_.Put(daily_);
+        out_.Put("]</script>\n");
+        out_.Put(report::kPageTail);
+    }
+
+private:
+    // A file: its figures as they stream past, then its summary row's cells.
+    struct File {
+        std::string pathJson;     // safe for the script
+        std::string deviceJson;
+        FileFigures figures;
+        JourneyFigures journey;   // of the items that began in it
+        Cells cells;              // the first cells of its summary row, once it ends
+
+        // Every summary column but path and devIDNO, each as its cell's text.
+        void AppendSummary(std::string& json) const {
+            const Cells all = SummaryCells(cells, journey);
+            json += '{';
+            for (std::size_t i = 2; i < kSummaryColumns.size() && i < all.size(); ++i) {
+                if (i > 2) {
+                    json += ',';
+                }
+                AppendString(json, kSummaryColumns[i]);
+                json += ':';
+                AppendString(json, all[i]);
+            }
+            json += '}';
+        }
+    };
+
+    // A finished device's series, written at the page's end.
+    struct Held {
+        std::string deviceJson;
+        std::vector<TrackPoint> track;
+        std::vector<ChartSample> chart;
+        std::string totals;  // JSON, safe for the script
+    };
+
+    struct Device {
+        std::string id;
+        std::string deviceJson;
+        TrackSimplifier track;
+        ChartReducer chart;
+        std::uint64_t points = 0;
+        std::int64_t lastPointSeconds = 0;
+        std::vector<Item> items;
+        // Totals.
+        double km = 0;   // driven: the trips' legs, without the jitter of stops
+        std::int64_t movingSeconds = 0;
+        std::int64_t stoppedSeconds = 0;
+        std::int64_t fuelUsed = 0;
+        std::uint64_t fills = 0;
+        std::int64_t fuelFilled = 0;
+        std::uint64_t drains = 0;
+        std::int64_t fuelDrained = 0;
+        std::optional<TrackRecord> firstPoint;  // the records of the first and last place
+        std::optional<TrackRecord> lastPoint;
+    };
+
+    // --- The journey's items -------------------------------------------------
+
+    void OnTripPlace(const journey::Point& point) override { book_.OnTripPlace(point); }
+
+    void OnTrip(const journey::Trip& trip, const ItemFile& file) override {
+        book_.OnTrip(trip);
+        files_[file.number].journey.Add(trip);
+        Device& device = *device_;
+        device.km += trip.gpsKm;
+        device.movingSeconds += trip.seconds;
+        device.fuelUsed += trip.fuelUsed.value_or(0);
+        Item item;
+        item.shape = Item::Shape::kLine;
+        item.start = trip.start.seconds;
+        item.firstIndex = trip.start.index;
+        item.lastIndex = trip.end.index;
+        item.from = trip.start;
+        item.to = trip.end;
+        Properties(item, kTripColumns, TripCells(trip, file), trip.start.record, trip.end.record);
+        device.items.push_back(std::move(item));
+    }
+
+    void OnStop(const journey::Stop& stop, const ItemFile& file) override {
+        book_.OnStop(stop);
+        files_[file.number].journey.Add(stop);
+        Device& device = *device_;
+        device.stoppedSeconds += stop.seconds;
+        Item item;
+        item.start = stop.first.seconds;
+        item.from = stop.first;
+        Properties(item, kTripColumns, StopCells(stop, file), stop.first.record, stop.last.record);
+        device.items.push_back(std::move(item));
+    }
+
+    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
+        book_.OnFuelEvent(event);
+        files_[file.number].journey.Add(event);
+        Device& device = *device_;
+        if (event.kind == journey::FuelKind::kFill) {
+            ++device.fills;
+            device.fuelFilled += event.change;
+        } else {
+            ++device.drains;
+            device.fuelDrained -= event.change;
+        }
+        Item item;
+        item.start = event.start.seconds;
+        item.rank = 1;
+        item.from = event.start;
+        Properties(item, kFuelColumns, FuelCells(event, file), event.start.record, event.end.record);
+        device.items.push_back(std::move(item));
+    }
+
+    // The item's properties as --trips or --fuel writes them in GeoJSON.
+    void Properties(Item& item, std::span<const Column> columns, const Cells& cells, const TrackRecord& start,
+                    const TrackRecord& end) const {
+        AppendProperties(item.properties, columns, cells, start, end, offset_);
+        MakeScriptSafe(item.properties);
+    }
+
+    void Time(std::string& json, const TrackRecord& record) {
+        char text[kLongestXmlTime];
+        const char* end = PutXmlTime(text, record, offset_);
+        if (end == nullptr) {
+            json += "null";
+            return;
+        }
+        json += '"';
+        json.append(text, static_cast<std::size_t>(end - text));
+        json += '"';
+    }
+
+    // --- A device's end --------------------------------------------------------
+
+    void FinishDevice() {
+        if (!device_) {
+            return;
+        }
+        Device& device = *device_;
+        const std::vector<TrackPoint>& track = device.track.Finish();
+        WriteFeatures(device, track);
+        WriteDays(device.id);
+        Held held;
+        held.deviceJson = device.deviceJson;
+        held.track = track;
+        held.chart = device.chart.Finish();
+        std::string& json = held.totals;
+        json += "{\"driveKm\":\"";
+        json += KilometresText(device.km);
+        json += "\",\"movingSeconds\":";
+        AppendInteger(json, device.movingSeconds);
+        json += ",\"stoppedSeconds\":";
+        AppendInteger(json, device.stoppedSeconds);
+        json += ",\"fuelUsed\":\"";
+        AppendScaled<2>(json, device.fuelUsed);
+        json += "\",\"fills\":";
+        AppendInteger(json, static_cast<std::int64_t>(device.fills));
+        json += ",\"fuelFilled\":\"";
+        AppendScaled<2>(json, device.fuelFilled);
+        json += "\",\"drains\":";
+        AppendInteger(json, static_cast<std::int64_t>(device.drains));
+        json += ",\"fuelDrained\":\"";
+        AppendScaled<2>(json, device.fuelDrained);
+        json += "\",\"firstTime\":";
+        if (device.firstPoint) {
+            Time(json, *device.firstPoint);
+        } else {
+            json += "null";
+        }
+        json += ",\"lastTime\":";
+        if (device.lastPoint) {
+            Time(json, *device.lastPoint);
+        } else {
+            json += "null";
+        }
+        json += '}';
+        MakeScriptSafe(json);
+        held_.push_back(std::move(held));
+        // With a second device the page is a fleet's: every device is held
+        // thinned, so that memory stays small however many there are.
+        if (held_.size() == 2) {
+            Thin(held_.front(), kHeldPlaces, kHeldSamples);
+        }
+        if (held_.size() >= 2) {
+            Thin(held_.back(), kHeldPlaces, kHeldSamples);
+        }
+        device_.reset();
+    }
+
+    // The device's --daily rows: number cells as JSON numbers with the
+    // cell's text (null when empty), the others as strings.
+    void WriteDays(std::string_view deviceId) {
+        for (const journey::Day& day : book_.Close()) {
+            const Cells cells = DayCells(day, deviceId);
+            daily_ += daysWritten_++ == 0 ? "\n{" : ",\n{";
+            for (std::size_t i = 0; i < kDailyColumns.size() && i < cells.size(); ++i) {
+                if (i != 0) {
+                    daily_ += ',';
+                }
+                AppendString(daily_, kDailyColumns[i]);
+                daily_ += ':';
+                if (IsDailyText(kDailyColumns[i])) {
+                    AppendString(daily_, cells[i]);
+                } else if (cells[i].empty()) {
+                    daily_ += "null";
+                } else {
+                    daily_ += cells[i];
+                }
+            }
+            daily_ += '}';
+        }
+    }
+
+    static bool IsDailyText(std::string_view column) {
+        return column == "devIDNO" || column == "date" || column == "firstDatetime" || column == "lastDatetime";
+    }
+
+    static void Thin(Held& held, std::size_t places, std::size_t samples) {
+        if (held.track.size() > places) {
+            held.track = ThinTrack(held.track, places);
+        }
+        if (held.chart.size() > samples) {
+            held.chart = ThinChart(held.chart, samples);
+        }
+    }
+
+    // The devices' series. One device keeps its track and chart as they are;
+    // a fleet shares a budget of places and chart records for the whole page.
+    void WriteDevices() {
+        const std::size_t count = held_.size();
+        const std::size_t places = std::max(kLeastPlaces, kPagePlaces / std::max<std::size_t>(1, count));
+        const std::size_t samples = std::max(kLeastSamples, kPageSamples / std::max<std::size_t>(1, count));
+        std::string json;
+        for (std::size_t i = 0; i < count; ++i) {
+            Held& held = held_[i];
+            if (count > 1) {
+                Thin(held, places, samples);
+            }
+            json.clear();
+            json += i == 0 ? "\n{\"devIDNO\":" : ",\n{\"devIDNO\":";
+            json += held.deviceJson;
+            const std::vector<TrackPoint>& track = held.track;
+            json += ",\"track\":{\"t\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.t); });
+            json += "],\"lat\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lat); });
+            json += "],\"lng\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lng); });
+            json += "],\"speed\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.speed); });
+            const std::vector<ChartSample>& chart = held.chart;
+            json += "]},\"chart\":{\"t\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.t); });
+            json += "],\"speed\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.speed); });
+            json += "],\"fuel\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) {
+                if (s.fuel == 0) {
+                    j += "null";
+                } else {
+                    AppendInteger(j, s.fuel);
+                }
+            });
+            json += "],\"mileage\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.mileage); });
+            json += "]},\"totals\":";
+            json += held.totals;
+            json += '}';
+            out_.Put(json);
+            held = Held{};
+        }
+    }
+
+    template <typename Row, typename Put>
+    static void PutColumn(std::string& json, const std::vector<Row>& rows, Put put) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i != 0) {
+                json += ',';
+            }
+            put(json, rows[i]);
+        }
+    }
+
+    // The device's features in time order: a trip's line through the kept
+    // places between its ends, the ends always.
+    void WriteFeatures(Device& device, const std::vector<TrackPoint>& track) {
+        std::stable_sort(device.items.begin(), device.items.end(), [](const Item& a, const Item& b) {
+            return a.start < b.start || (a.start == b.start && a.rank < b.rank);
+        });
+        std::string json;
+        for (const Item& item : device.items) {
+            json.clear();
+            json += featuresWritten_++ == 0 ? "\n{\"type\":\"Feature\",\"geometry\":" : ",\n{\"type\":\"Feature\",\"geometry\":";
+            if (item.shape == Item::Shape::kPoint) {
+                json += "{\"type\":\"Point\",\"coordinates\":";
+                Coordinates(json, item.from.record.lat(), item.from.record.lng());
+                json += '}';
+            } else {
+                json += "{\"type\":\"LineString\",\"coordinates\":[";
+                Coordinates(json, item.from.record.lat(), item.from.record.lng());
+                auto inside = std::upper_bound(track.begin(), track.end(), item.firstIndex,
+                                               [](std::uint64_t index, const TrackPoint& p) { return index < p.index; });
+                for (; inside != track.end() && inside->index < item.lastIndex; ++inside) {
+                    json += ',';
+                    Coordinates(json, inside->lat, inside->lng);
+                }
+                json += ',';
+                Coordinates(json, item.to.record.lat(), item.to.record.lng());
+                json += "]}";
+            }
+            json += ',';
+            json += item.properties;
+            json += '}';
+            out_.Put(json);
+        }
+    }
+
+    static void Coordinates(std::string& json, std::int32_t lat, std::int32_t lng) {
+        json += '[';
+        AppendDegrees(json, lng);
+        json += ',';
+        AppendDegrees(json, lat);
+        json += ']';
+    }
+
+    OutputBuffer& out_;
+    const UtcOffset offset_;
+    const std::string tiles_;
+    Journeys journeys_;
+    std::vector<File> files_;  // by the items' file numbers
+    std::optional<Device> device_;
+    std::vector<Held> held_;  // the series of the devices finished
+    journey::DayBook book_;   // the days of the device being read
+    std::string daily_;       // the --daily rows of the devices finished, safe for the script
+    std::uint64_t daysWritten_ = 0;
+
+    std::uint64_t featuresWritten_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordWriter> MakeHtmlWriter(const WriterOptions& options, OutputBuffer& out) {
+    return std::make_unique<HtmlWriter>(out, options);
+}
+
+}  // namespace exporter

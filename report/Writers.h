@@ -1,0 +1,42 @@
+#pragma once
+// What both programs call: the writer of any format, the report included,
+// and the run of one export into an output buffer.
+//
+// A run into a named file, replacing it only once complete:
+//
+//     OutputFile file;                       // formats/Output.h
+//     if (!file.Create(path)) ...            // file.ErrorCode()
+//     OutputBuffer out(file.Stream());
+//     CollectedNotes notes;                  // or any Notes
+//     const bool whole = RunExport(paths, options, out, notes);
+//     if (!out.Flush() || !file.Commit()) ...
+//
+// `whole` is false when a file was refused or cut short; `notes` say which.
+
+#include <memory>
+#include <span>
+
+#include "formats/Notes.h"
+#include "formats/Output.h"
+#include "formats/RecordWriter.h"
+#include "formats/Run.h"
+#include "track/Text.h"
+#include "track/TrackLoader.h"
+
+namespace exporter {
+
+// The report page (-f html): Html.cpp.
+std::unique_ptr<RecordWriter> MakeHtmlWriter(const WriterOptions& options, OutputBuffer& out);
+
+// The writer that `options` ask for: the summary, trips or fuel events when
+// one of those is set, otherwise the records in options.format.
+std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes);
+
+// Writes the records of `paths` (track files or folders, in this order) into
+// `out` as `options` ask (WriteRecords with MakeRecordWriter's writer, or
+// the same bytes on options.threads threads where WriteOnThreads can). Does
+// not flush `out`. Returns false when a file was refused or cut short.
+bool RunExport(std::span<const track::Text> paths, const WriterOptions& options, OutputBuffer& out, Notes& notes,
+               bool salvage = false, const FileOpener& open = track::OpenForReading);
+
+}  // namespace exporter
