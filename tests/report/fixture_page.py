@@ -2,14 +2,18 @@
 """Writes a report page with hand-made data, as gorvane-export -f html lays it out.
 
 The page is the built page's head and tail (page-head.html, page-tail.html from
-the build's report/page/ folder) around the two data scripts. The data is one
-day: device 12345 with two files (three trips, two stops, a fuel fill and a
-drain in the first; one trip in the second) and device 67890 with one file
-(two trips, a stop, and a stretch with no fuel reading).
+the build's report/page/ folder) around the three data scripts. The data is
+device 12345 with two files (three trips, two stops, a fuel fill and a drain in
+the first; one trip in the second, the next day) and device 67890 with one
+file (two trips, a stop, and a stretch with no fuel reading); --vehicles keeps
+only the devices named. --fleet N writes instead N vans over --days days, a
+file a day, with fills and night drains. The --daily rows go into
+#gorvane-daily.
 
     fixture_page.py --assets build/native/report/page -o page.html [--hostile] [--utc-offset=+HH:MM]
+                    [--vehicles DEV[,DEV]] [--fleet N --days D]
 
---hostile gives the second device's file a name with markup in it;
+--hostile gives a file a name with markup in it;
 --utc-offset=+08:00 writes the times in UTC, as gorvane-export does with it.
 """
 import argparse
