@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // How long a report page takes to be ready in headless Chromium, offline:
 // from the start of loading the file to window.gorvaneReady (map and charts
-// drawn). Prints the median of RUNS fresh page loads for each page.
+// drawn). Prints the median of RUNS fresh page loads for each page; on a
+// fleet's page also how long picking a vehicle takes (a click on its row of
+// the vehicles' table until its map and charts are drawn).
 //
 //   node bench/report-ready.js [--runs 5] PAGE.html...
 'use strict';
@@ -29,12 +31,13 @@ if (pages.length === 0) {
     headless: true,
     args: ['--no-sandbox', '--disable-dev-shm-usage', '--no-first-run', '--disable-background-networking'],
   });
-  console.log('| page | bytes | ready (ms, median of ' + runs + ') | runs (ms) | the median run\'s marks (ms) |');
-  console.log('|---|---:|---:|---|---|');
+  console.log('| page | bytes | ready (ms, median of ' + runs + ') | runs (ms) | a vehicle picked (ms, median) | the median run\'s marks (ms) |');
+  console.log('|---|---:|---:|---|---:|---|');
   for (const file of pages) {
     const url = pathToFileURL(path.resolve(file)).href;
     const times = [];
     const steps = [];
+    const picks = [];
     for (let r = 0; r < runs; r++) {
       const page = await browser.newPage();
       await page.setViewport({ width: 1400, height: 1000 });
@@ -48,13 +51,24 @@ if (pages.length === 0) {
           .map((m) => [m.name.slice(8), Math.round(m.startTime)])));
       times.push(marks.ready);
       steps.push(marks);
+      // A fleet: the vehicle in the middle of the table, picked.
+      const picked = await page.evaluate(async () => {
+        const rows = document.querySelectorAll('#vehicles tbody tr');
+        if (rows.length === 0) return null;
+        const g = window.gorvane, before = g.views, start = performance.now();
+        rows[rows.length >> 1].click();
+        while (g.views === before) await new Promise((r) => requestAnimationFrame(r));
+        return Math.round(performance.now() - start);
+      });
+      if (picked !== null) picks.push(picked);
       await page.close();
     }
     const sorted = [...times].sort((a, b) => a - b);
     const mid = sorted[Math.floor(sorted.length / 2)];
     const m = steps[times.indexOf(mid)];
     const parts = ['start', 'data', 'map', 'charts', 'tables', 'ready'].map((k) => `${k} ${m[k]}`).join(', ');
-    console.log(`| ${path.basename(file)} | ${fs.statSync(file).size} | ${mid} | ${times.join(', ')} | ${parts} |`);
+    const pick = picks.length ? [...picks].sort((a, b) => a - b)[Math.floor(picks.length / 2)] : '—';
+    console.log(`| ${path.basename(file)} | ${fs.statSync(file).size} | ${mid} | ${times.join(', ')} | ${pick} | ${parts} |`);
   }
   await browser.close();
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -153,4 +153,22 @@ std::vector<ChartSample> ChartReducer::Finish() const {
     return kept;
 }
 
+std::vector<ChartSample> ThinChart(const std::vector<ChartSample>& samples, std::size_t most) {
+    most = std::max<std::size_t>(12, most);
+    if (samples.size() <= most) {
+        return samples;
+    }
+    // Each bucket keeps up to six records, mostly fewer.
+    for (std::size_t buckets = most / 2;; buckets /= 2) {
+        ChartReducer reducer({.keepAll = 0, .buckets = std::max<std::size_t>(1, buckets)});
+        for (const ChartSample& sample : samples) {
+            reducer.Add(sample);
+        }
+        std::vector<ChartSample> kept = reducer.Finish();
+        if (kept.size() <= most || buckets <= 1) {
+            return kept;
+        }
+    }
+}
+
 }  // namespace exporter

@@ -61,4 +61,8 @@ private:
     std::vector<Bucket> buckets_;
 };
 
+// Chart records thinned to at most `most` (12 or more) the same way: the
+// extremes of ever wider buckets.
+std::vector<ChartSample> ThinChart(const std::vector<ChartSample>& samples, std::size_t most);
+
 }  // namespace exporter

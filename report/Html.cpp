@@ -1,20 +1,24 @@
 // -f html: one self-contained report page of every file given. The page
 // itself (map, charts, tables and their libraries) is built into the program
 // (report/page.*); this writer puts the data between its head and its tail,
-// as two scripts of JSON that the page reads:
+// as three scripts of JSON that the page reads:
 //
 //   gorvane-data    one GeoJSON FeatureCollection: the trips (lines), stops
 //                   and fuel events (points) of every device, their
 //                   properties the cells of the --trips and --fuel tables;
 //   gorvane-series  the files with their summaries, and per device its track
 //                   (places with time and speed), its chart records and its
-//                   totals.
+//                   totals;
+//   gorvane-daily   the --daily table: an object per row, keyed by its
+//                   column names, number cells as numbers with the cell's text.
 //
 // The records stream past once. Per device the writer keeps the journey's
 // small state, the track thinned to a budget of places (TrackSimplifier),
 // the chart records reduced to each time bucket's extremes (ChartReducer) and
 // the device's trips, stops and fuel events; it writes them when the device's
-// files end. A day's file keeps every place and every record. Every text of
+// files end. A day's file keeps every place and every record. A page of
+// several devices (a fleet) shares one budget of places and chart records:
+// each device is held thinned and gets its share at the page's end. Every text of
 // an item and of a summary is the one --trips, --fuel and --summary write
 // (journey/Items.h).
 //
@@ -34,6 +38,7 @@
 #include "formats/ItemText.h"
 #include "formats/RecordWriter.h"
 #include "formats/Text.h"
+#include "journey/Days.h"
 #include "journey/Instant.h"
 #include "journey/Items.h"
 #include "journey/Journey.h"
@@ -139,6 +144,17 @@ struct Item {
     std::string properties;       // the JSON object, safe for a script element
 };
 
+// A fleet's page draws its tracks and charts from one budget: each device
+// gets its share of these places and chart records, never fewer than the
+// least. Until the page's end a device is held with at most kHeldPlaces and
+// kHeldSamples.
+constexpr std::size_t kPagePlaces = 60'000;
+constexpr std::size_t kPageSamples = 60'000;
+constexpr std::size_t kLeastPlaces = 250;
+constexpr std::size_t kLeastSamples = 250;
+constexpr std::size_t kHeldPlaces = 4'096;
+constexpr std::size_t kHeldSamples = 4'096;
+
 class HtmlWriter final : public RecordWriter, private ItemListener {
 public:
     HtmlWriter(OutputBuffer& out, const WriterOptions& options)
@@ -171,6 +187,7 @@ public:
     }
 
     void Records(std::int32_t, std::span<const TrackRecord> records) override {
+        book_.Add(records);
         journeys_.Records(records);
         files_.back().figures.Add(records);
         Device& device = *device_;
@@ -227,8 +244,10 @@ public:
         }
         series += "],\"devices\":[";
         out_.Put(series);
-        out_.Put(devices_);
-        out_.Put("]}</script>\n");
+        WriteDevices();
+        out_.Put("]}</script>\n<script type=\"application/json\" id=\"gorvane-daily\">[");
+        out_.Put(daily_);
+        out_.Put("]</script>\n");
         out_.Put(report::kPageTail);
     }
 
@@ -257,6 +276,14 @@ private:
         }
     };
 
+    // A finished device's series, written at the page's end.
+    struct Held {
+        std::string deviceJson;
+        std::vector<TrackPoint> track;
+        std::vector<ChartSample> chart;
+        std::string totals;  // JSON, safe for the script
+    };
+
     struct Device {
         Device() {}  // declared, so that clang takes it before the writer is complete
         std::string id;
@@ -281,7 +308,10 @@ private:
 
     // --- The journey's items -------------------------------------------------
 
+    void OnTripPlace(const journey::Point& point) override { book_.OnTripPlace(point); }
+
     void OnTrip(const journey::Trip& trip, const ItemFile& file) override {
+        book_.OnTrip(trip);
         files_[file.number].journey.Add(trip);
         Device& device = *device_;
         device.km += trip.gpsKm;
@@ -299,6 +329,7 @@ private:
     }
 
     void OnStop(const journey::Stop& stop, const ItemFile& file) override {
+        book_.OnStop(stop);
         files_[file.number].journey.Add(stop);
         Device& device = *device_;
         device.stoppedSeconds += stop.seconds;
@@ -310,6 +341,7 @@ private:
     }
 
     void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
+        book_.OnFuelEvent(event);
         files_[file.number].journey.Add(event);
         Device& device = *device_;
         if (event.kind == journey::FuelKind::kFill) {
@@ -355,34 +387,13 @@ private:
         Device& device = *device_;
         const std::vector<TrackPoint>& track = device.track.Finish();
         WriteFeatures(device, track);
-        std::string& json = devices_;
-        const std::size_t from = json.size();
-        json += devicesWritten_++ == 0 ? "\n{\"devIDNO\":" : ",\n{\"devIDNO\":";
-        json += device.deviceJson;
-        json += ",\"track\":{\"t\":[";
-        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.t); });
-        json += "],\"lat\":[";
-        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lat); });
-        json += "],\"lng\":[";
-        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lng); });
-        json += "],\"speed\":[";
-        PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.speed); });
-        const std::vector<ChartSample> chart = device.chart.Finish();
-        json += "]},\"chart\":{\"t\":[";
-        PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.t); });
-        json += "],\"speed\":[";
-        PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.speed); });
-        json += "],\"fuel\":[";
-        PutColumn(json, chart, [](std::string& j, const ChartSample& s) {
-            if (s.fuel == 0) {
-                j += "null";
-            } else {
-                AppendInteger(j, s.fuel);
-            }
-        });
-        json += "],\"mileage\":[";
-        PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.mileage); });
-        json += "]},\"totals\":{\"driveKm\":\"";
+        WriteDays(device.id);
+        Held held;
+        held.deviceJson = device.deviceJson;
+        held.track = track;
+        held.chart = device.chart.Finish();
+        std::string& json = held.totals;
+        json += "{\"driveKm\":\"";
         json += KilometresText(device.km);
         json += "\",\"movingSeconds\":";
         AppendInteger(json, device.movingSeconds);
@@ -410,9 +421,102 @@ private:
         } else {
             json += "null";
         }
-        json += "}}";
-        MakeScriptSafe(json, from);
+        json += '}';
+        MakeScriptSafe(json);
+        held_.push_back(std::move(held));
+        // With a second device the page is a fleet's: every device is held
+        // thinned, so that memory stays small however many there are.
+        if (held_.size() == 2) {
+            Thin(held_.front(), kHeldPlaces, kHeldSamples);
+        }
+        if (held_.size() >= 2) {
+            Thin(held_.back(), kHeldPlaces, kHeldSamples);
+        }
         device_.reset();
+    }
+
+    // The device's --daily rows: number cells as JSON numbers with the
+    // cell's text (null when empty), the others as strings.
+    void WriteDays(std::string_view deviceId) {
+        for (const journey::Day& day : book_.Close()) {
+            const Cells cells = DayCells(day, deviceId);
+            daily_ += daysWritten_++ == 0 ? "\n{" : ",\n{";
+            for (std::size_t i = 0; i < kDailyColumns.size() && i < cells.size(); ++i) {
+                if (i != 0) {
+                    daily_ += ',';
+                }
+                AppendString(daily_, kDailyColumns[i]);
+                daily_ += ':';
+                if (IsDailyText(kDailyColumns[i])) {
+                    AppendString(daily_, cells[i]);
+                } else if (cells[i].empty()) {
+                    daily_ += "null";
+                } else {
+                    daily_ += cells[i];
+                }
+            }
+            daily_ += '}';
+        }
+    }
+
+    static bool IsDailyText(std::string_view column) {
+        return column == "devIDNO" || column == "date" || column == "firstDatetime" || column == "lastDatetime";
+    }
+
+    static void Thin(Held& held, std::size_t places, std::size_t samples) {
+        if (held.track.size() > places) {
+            held.track = ThinTrack(held.track, places);
+        }
+        if (held.chart.size() > samples) {
+            held.chart = ThinChart(held.chart, samples);
+        }
+    }
+
+    // The devices' series. One device keeps its track and chart as they are;
+    // a fleet shares a budget of places and chart records for the whole page.
+    void WriteDevices() {
+        const std::size_t count = held_.size();
+        const std::size_t places = std::max(kLeastPlaces, kPagePlaces / std::max<std::size_t>(1, count));
+        const std::size_t samples = std::max(kLeastSamples, kPageSamples / std::max<std::size_t>(1, count));
+        std::string json;
+        for (std::size_t i = 0; i < count; ++i) {
+            Held& held = held_[i];
+            if (count > 1) {
+                Thin(held, places, samples);
+            }
+            json.clear();
+            json += i == 0 ? "\n{\"devIDNO\":" : ",\n{\"devIDNO\":";
+            json += held.deviceJson;
+            const std::vector<TrackPoint>& track = held.track;
+            json += ",\"track\":{\"t\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.t); });
+            json += "],\"lat\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lat); });
+            json += "],\"lng\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lng); });
+            json += "],\"speed\":[";
+            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.speed); });
+            const std::vector<ChartSample>& chart = held.chart;
+            json += "]},\"chart\":{\"t\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.t); });
+            json += "],\"speed\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.speed); });
+            json += "],\"fuel\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) {
+                if (s.fuel == 0) {
+                    j += "null";
+                } else {
+                    AppendInteger(j, s.fuel);
+                }
+            });
+            json += "],\"mileage\":[";
+            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.mileage); });
+            json += "]},\"totals\":";
+            json += held.totals;
+            json += '}';
+            out_.Put(json);
+            held = Held{};
+        }
     }
 
     template <typename Row, typename Put>
@@ -473,8 +577,11 @@ private:
     Journeys journeys_;
     std::vector<File> files_;  // by the items' file numbers
     std::optional<Device> device_;
-    std::string devices_;  // the series of the devices finished, safe for the script
-    std::uint64_t devicesWritten_ = 0;
+    std::vector<Held> held_;  // the series of the devices finished
+    journey::DayBook book_;   // the days of the device being read
+    std::string daily_;       // the --daily rows of the devices finished, safe for the script
+    std::uint64_t daysWritten_ = 0;
+
     std::uint64_t featuresWritten_ = 0;
 };
 

@@ -170,4 +170,25 @@ void TrackSimplifier::Tighten() {
     }
 }
 
+std::vector<TrackPoint> ThinTrack(const std::vector<TrackPoint>& points, std::size_t most) {
+    most = std::max<std::size_t>(2, most);
+    if (points.size() <= most) {
+        return points;
+    }
+    std::vector<bool> keep;
+    std::vector<TrackPoint> kept;
+    for (double tolerance = 5.0;; tolerance *= 2) {
+        MarkDouglasPeucker(points.data(), points.size(), tolerance, keep);
+        if (static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true)) <= most || tolerance > 4e7) {
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (keep[i]) {
+            kept.push_back(points[i]);
+        }
+    }
+    return kept;
+}
+
 }  // namespace exporter

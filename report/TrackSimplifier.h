@@ -50,6 +50,11 @@ private:
     std::vector<TrackPoint> pending_;  // given after kept_.back(), not judged yet
 };
 
+// The places of a simplified track thinned to at most `most` (2 or more):
+// Douglas–Peucker again, its tolerance doubled from 5 m until few enough
+// stay. The first and the last always stay.
+std::vector<TrackPoint> ThinTrack(const std::vector<TrackPoint>& points, std::size_t most);
+
 // Douglas–Peucker over points[0..n): marks in `keep` the points that stay,
 // the first and the last always. Distances in metres, on a flat map of the
 // earth around the first point.

@@ -192,15 +192,75 @@
     return [a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f];
   }
 
+  // ---- The days (#gorvane-daily) -----------------------------------------------
+
+  // One object per --daily row; a page without the script has no days.
+  function readDaily() {
+    const e = document.getElementById('gorvane-daily');
+    if (!e) return [];
+    const rows = JSON.parse(e.textContent);
+    return Array.isArray(rows) ? rows.filter((r) => r && typeof r === 'object') : [];
+  }
+
+  // The decimals of the --daily table's number columns.
+  const DAILY_DECIMALS = {
+    records: 0, driveKm: 3, mileageKm: 3, maxSpeed: 1, movingSeconds: 0, stoppedSeconds: 0, trips: 0,
+    fuelUsed: 2, fills: 0, fuelFilled: 2, drains: 0, fuelDrained: 2,
+  };
+
+  function dailyText(row, key) {
+    const v = row[key];
+    if (v === null || v === undefined) return '';
+    if (typeof v === 'number') return key in DAILY_DECIMALS ? v.toFixed(DAILY_DECIMALS[key]) : String(v);
+    return String(v);
+  }
+
+  // "+08:00" as seconds; 0 for times as recorded.
+  function offsetSeconds(tz) {
+    const m = /^([+-])(\d\d):?(\d\d)?$/.exec(tz || '');
+    if (!m) return 0;
+    return (m[1] === '-' ? -1 : 1) * (Number(m[2]) * 3600 + Number(m[3] || 0) * 60);
+  }
+
+  // A vehicle's colour on the fleet's map: distinct hues, then again darker.
+  const VEHICLE_COLORS = [
+    '#2563eb', '#dc2626', '#16a34a', '#9333ea', '#ea580c', '#0891b2', '#c026d3', '#65a30d',
+    '#b45309', '#4f46e5', '#e11d48', '#0d9488', '#7c3aed', '#ca8a04', '#0284c7', '#be123c',
+  ];
+  function vehicleColor(i) {
+    const base = VEHICLE_COLORS[i % VEHICLE_COLORS.length];
+    if (Math.floor(i / VEHICLE_COLORS.length) % 2 === 0) return base;
+    // Every second round of the palette a shade darker, so neighbours differ.
+    const n = parseInt(base.slice(1), 16);
+    const dark = (c) => Math.round(c * 0.62);
+    return '#' + ((1 << 24) + (dark(n >> 16) << 16) + (dark((n >> 8) & 255) << 8) + dark(n & 255)).toString(16).slice(1);
+  }
+
+  // A device's track and chart records between two times (from inclusive, to
+  // exclusive), for the view of one day.
+  function sliceColumns(cols, from, to) {
+    if (!cols || !cols.t) return cols;
+    const t = cols.t;
+    let a = 0, b = t.length;
+    while (a < b && t[a] < from) a++;
+    let e = a;
+    while (e < b && t[e] < to) e++;
+    const out = {};
+    for (const k of Object.keys(cols)) out[k] = Array.isArray(cols[k]) ? cols[k].slice(a, e) : cols[k];
+    return out;
+  }
+
   // ---- The report ---------------------------------------------------------------
 
   function build() {
     performance.mark('gorvane:start');
     const data = readData();
     const series = readSeries();
+    const daily = readDaily();
     const devices = series.devices || [];
     const files = series.files || [];
     const features = (data && data.features) || [];
+    const clockOffset = offsetSeconds(series.timeZone);
 
     // Which device each file belongs to: consecutive files of one device id.
     const deviceOfPath = new Map();
@@ -219,21 +279,47 @@
     }
 
     const items = { trip: [], stop: [], fill: [], drain: [] };
+    const fuelItems = [];
     for (const f of features) {
       const p = f && f.properties;
       if (!p || !items[p.kind]) continue;
-      items[p.kind].push({
+      const item = {
         feature: f, props: p, kind: p.kind, device: deviceOf(p),
         from: isoSeconds(p.start), to: isoSeconds(p.end),
-      });
+      };
+      items[p.kind].push(item);
+      if (p.kind === 'fill' || p.kind === 'drain') fuelItems.push(item);
     }
-    const fuelItems = features.filter((f) => f && f.properties && (f.properties.kind === 'fill' || f.properties.kind === 'drain'))
-      .map((f) => items[f.properties.kind].find((i) => i.feature === f));
+
+    // The days of each device: the rows of one journey come together, in the
+    // order of the devices; a row that cannot be placed so goes by its id.
+    const daysOf = devices.map(() => []);
+    {
+      let index = -1, previous = null;
+      for (const row of daily) {
+        if (row.devIDNO !== previous) {
+          previous = row.devIDNO;
+          const next = devices.findIndex((d, i) => i > index && d.devIDNO === row.devIDNO);
+          index = next >= 0 ? next : devices.findIndex((d) => d.devIDNO === row.devIDNO);
+        }
+        if (index >= 0) daysOf[index].push(row);
+      }
+    }
+    // A day of the clock on the scale of the series' times.
+    function dayRange(date) {
+      const m = /^(\d{4,})-(\d\d)-(\d\d)$/.exec(date || '');
+      if (!m) return null;
+      const from = Date.UTC(+m[1], +m[2] - 1, +m[3]) / 1000 - clockOffset;
+      return { from, to: from + 86400 };
+    }
 
     performance.mark('gorvane:data');
     writeHeader(series, devices, files);
 
-    // ---- The map
+    const fleet = devices.length > 1;
+    document.body.classList.toggle('fleet', fleet);
+
+    // ---- The map, the same for every view
     const map = L.map('map', { preferCanvas: true, zoomSnap: 0.25, zoomDelta: 0.5, wheelPxPerZoomLevel: 90 });
     map.createPane('selection').style.zIndex = 450;
     map.createPane('hover').style.zIndex = 660;
@@ -242,38 +328,7 @@
 
     addTiles(map, series.tiles);
     L.control.scale({ imperial: false, maxWidth: 160 }).addTo(map);
-    addLegend(map);
 
-    const bounds = L.latLngBounds([]);
-    const extend = (lat, lng) => bounds.extend([lat, lng]);
-    const trackLayers = [];
-    devices.forEach((dev) => {
-      const track = dev.track || { t: [], lat: [], lng: [], speed: [] };
-      for (let i = 0; i < track.t.length; i++) {
-        if (validPlace(track.lat[i], track.lng[i])) extend(track.lat[i] / 1e6, track.lng[i] / 1e6);
-      }
-      const { runs, all } = trackRuns(track, -Infinity, Infinity);
-      // A white edge under the line, where it is cheap enough to draw twice.
-      if (all.length > 1 && all.length <= 50000) {
-        trackLayers.push(L.polyline(all, { color: '#ffffff', weight: 7, opacity: 0.85, interactive: false }).addTo(map));
-      }
-      runs.forEach((lines, b) => {
-        if (lines.length) {
-          trackLayers.push(L.polyline(lines, { color: BANDS[b].color, weight: 4, opacity: 0.95, interactive: false }).addTo(map));
-        }
-      });
-    });
-
-    // The view first, from the track and the items' places, so that the
-    // markers are placed once, as they are added.
-    for (const item of items.stop) {
-      const p = item.props;
-      if (p.startLat !== null && p.startLng !== null) extend(p.startLat, p.startLng);
-    }
-    for (const item of fuelItems) {
-      const p = item.props;
-      if (p.lat !== null && p.lng !== null) extend(p.lat, p.lng);
-    }
     // Leaflet drops a new animated view while a zoom is still animating; this
     // one waits for it, so that the last view asked for is the one shown.
     function showView(move) {
@@ -283,187 +338,350 @@
     }
     function fitTo(b, options) { showView(() => map.fitBounds(b, options)); }
 
-    const allBounds = bounds.isValid() ? bounds : null;
-    function fitAll(animate) {
-      if (allBounds) fitTo(allBounds, { padding: [28, 28], maxZoom: 17, animate });
-      else map.setView([0, 0], 2, { animate });
-    }
-    fitAll(false);
-
-    // The markers of stops and fuel events share the map's canvas and one
-    // popup, whose content is made when a marker is clicked.
-    const markers = { stops: [], fuel: [] };
-    const markerOf = new Map();
-    const popup = L.popup();
-    function openPopupOf(item, m) {
-      popup.setLatLng(m.getLatLng()).setContent(item.kind === 'stop' ? stopPopup(item) : fuelPopup(item)).openOn(map);
-    }
-    for (const item of items.stop) {
-      const p = item.props;
-      if (p.startLat === null || p.startLng === null) continue;
-      const m = L.circleMarker([p.startLat, p.startLng], {
-        radius: 6, color: '#ffffff', weight: 2, fillColor: COLORS.stop, fillOpacity: 1,
-      }).addTo(map);
-      m.on('click', () => { openPopupOf(item, m); selectItem(item, false); });
-      markers.stops.push(m);
-      markerOf.set(item, m);
-    }
-    for (const item of fuelItems) {
-      const p = item.props;
-      if (p.lat === null || p.lng === null) continue;
-      const m = L.circleMarker([p.lat, p.lng], {
-        radius: 8, color: '#ffffff', weight: 2.5, fillColor: COLORS[item.kind], fillOpacity: 1,
-      }).addTo(map);
-      m.on('click', () => { openPopupOf(item, m); selectItem(item, false); });
-      markers.fuel.push(m);
-      markerOf.set(item, m);
-    }
-
-    const hoverMarker = L.circleMarker(allBounds ? allBounds.getCenter() : [0, 0], {
+    const hoverMarker = L.circleMarker([0, 0], {
       renderer: hoverRenderer, radius: 7, color: '#0f172a', weight: 3, fillColor: '#facc15', fillOpacity: 1,
       interactive: false,
     });
+    const popup = L.popup();
 
-    // What is picked out: a period of a chart or an item of a table.
-    const selectionLayer = L.layerGroup().addTo(map);
-    function fadeTrack(faded) {
-      for (const l of trackLayers) l.setStyle({ opacity: faded ? 0.3 : (l.options.color === '#ffffff' ? 0.85 : 0.95) });
-    }
-    function drawSelection(deviceIndex, from, to) {
-      selectionLayer.clearLayers();
-      const dev = devices[deviceIndex];
-      if (!dev || !dev.track) return null;
-      const { runs, all } = trackRuns(dev.track, from, to);
-      if (all.length === 0) return null;
-      if (all.length > 1) {
-        selectionLayer.addLayer(L.polyline(all, { renderer: selectionRenderer, color: '#0f172a', weight: 9, opacity: 0.55, interactive: false }));
-      }
-      runs.forEach((lines, b) => {
-        if (lines.length) selectionLayer.addLayer(L.polyline(lines, { renderer: selectionRenderer, color: BANDS[b].color, weight: 5, opacity: 1, interactive: false }));
-      });
-      return L.latLngBounds(all);
-    }
-    function clearSelection() {
-      selectionLayer.clearLayers();
-      fadeTrack(false);
-      for (const c of chartsByDevice) c.selected = null;
-      redrawCharts();
-      document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
-    }
+    // Table rows added after the page is drawn belong to the view that made
+    // them; a later view drops those not added yet.
+    const laterRows = [];
+    let generation = 0;
 
-    performance.mark('gorvane:map');
+    const gorvane = window.gorvane = {
+      map, hoverMarker, data, series, daily, markers: { stops: [], fuel: [] }, charts: [],
+      view: null, views: 0,
+    };
+    let current = null;  // the view shown: what it drew, to take away again
 
-    // ---- The charts, a section per device
-    const charts = [];
-    const chartsByDevice = [];
-    const devicesBox = document.getElementById('devices');
-    devices.forEach((dev, index) => {
-      const section = el('section', 'panel device');
-      const head = el('div', 'device-head');
-      head.appendChild(el('h2', null, devices.length > 1 ? 'Device ' + dev.devIDNO : 'Speed, fuel and mileage · device ' + dev.devIDNO));
-      const devFiles = files.filter((f) => deviceOfPath.get(f.path) === index || (deviceOfPath.size === 0 && f.devIDNO === dev.devIDNO));
-      head.appendChild(el('p', 'device-files', devFiles.map((f) => f.path).join(' · ')));
-      section.appendChild(head);
-      section.appendChild(totalsList([dev]));
-      const box = el('div', 'charts');
-      section.appendChild(box);
-      devicesBox.appendChild(section);
-      const state = {
-        index,
-        stops: items.stop.filter((i) => i.device === index && i.from !== null && i.to !== null),
-        fuel: fuelItems.filter((i) => i.device === index && i.from !== null),
-        selected: null,
-        charts: [],
-        full: null,
-        range: null,
-      };
-      chartsByDevice.push(state);
-      makeCharts(dev, state, box);
-    });
+    // ---- One vehicle's view (or every device of a one-device page) -------------
+    //
+    // shown: [{ dev, index }] the devices drawn (dev possibly cut to one day);
+    // period: null, or { from, to } that the items must begin in.
+    function vehicleView(shown, period) {
+      const inView = (item) => shown.some((s) => s.index === item.device) &&
+        (!period || (item.from !== null && item.from >= period.from && item.from < period.to));
+      const trips = items.trip.filter(inView);
+      const stops = items.stop.filter(inView);
+      const fuel = fuelItems.filter(inView);
+      const byIndex = [];
+      for (const s of shown) byIndex[s.index] = s.dev;
+      const layers = [];
+      const add = (layer) => { layers.push(layer); return layer.addTo(map); };
 
-    function redrawCharts() {
-      for (const c of charts) c.redraw(false, true);
-    }
-
-    function makeCharts(dev, state, box) {
-      const c = dev.chart || { t: [] };
-      const t = c.t || [];
-      if (t.length === 0) { box.appendChild(el('p', 'empty', 'No records with a date and time.')); return; }
-      state.full = { min: t[0], max: t[t.length - 1] };
-      // Where records stop for a while (between two files, or a tracker that
-      // was off), the lines break instead of bridging the gap.
-      const steps = [];
-      for (let i = 1; i < t.length; i += Math.max(1, Math.floor(t.length / 4000))) steps.push(t[i] - t[i - 1]);
-      steps.sort((a, b) => a - b);
-      const gap = Math.max(900, 3 * (steps.length ? steps[steps.length >> 1] : 0));
-      const xs = [];
-      const breaks = [];
-      for (let i = 0; i < t.length; i++) {
-        if (i > 0 && t[i] - t[i - 1] > gap) { xs.push(t[i - 1] + 1); breaks.push(xs.length - 1); }
-        xs.push(t[i]);
-      }
-      const scaled = (arr, div) => {
-        const out = new Array(xs.length);
-        let k = 0, b = 0;
-        for (let i = 0; i < t.length; i++, k++) {
-          if (b < breaks.length && breaks[b] === k) { out[k++] = null; b++; }
-          const v = arr ? arr[i] : null;
-          out[k] = v === null || v === undefined ? null : v / div;
+      layers.push(addLegend(map));
+      const bounds = L.latLngBounds([]);
+      const extend = (lat, lng) => bounds.extend([lat, lng]);
+      const trackLayers = [];
+      for (const { dev } of shown) {
+        const track = dev.track || { t: [], lat: [], lng: [], speed: [] };
+        for (let i = 0; i < track.t.length; i++) {
+          if (validPlace(track.lat[i], track.lng[i])) extend(track.lat[i] / 1e6, track.lng[i] / 1e6);
         }
-        return out;
-      };
-      const defs = [
-        { name: 'Speed', unit: 'km/h', values: scaled(c.speed, 10), decimals: 1, color: '#2563eb', fill: 'rgba(37,99,235,0.08)' },
-        { name: 'Fuel', unit: '', values: scaled(c.fuel, 100), decimals: 2, color: '#d97706', fill: 'rgba(217,119,6,0.07)', fuel: true },
-        { name: 'Mileage', unit: 'km', values: scaled(c.mileage, 1000), decimals: 3, color: '#0d9488', fill: null },
-      ];
-      const syncKey = 'gorvane-device-' + state.index;
-      for (const def of defs) {
-        const holder = el('div', 'chart');
-        box.appendChild(holder);
-        const opts = {
-          width: Math.max(300, box.clientWidth || 800),
-          height: 150,
-          tzDate: (ts) => uPlot.tzDate(new Date(ts * 1e3), 'UTC'),
-          cursor: {
-            sync: { key: syncKey, setSeries: false },
-            drag: { x: true, y: false, setScale: true },
-            points: { size: 7, fill: def.color },
-          },
-          legend: { live: true },
-          scales: { x: { time: true } },
-          series: [
-            { label: 'Time', value: (u, v) => (v === null || v === undefined ? '–' : timeText(v)) },
-            {
-              label: def.unit ? def.name + ' (' + def.unit + ')' : def.name,
-              stroke: def.color, width: 1.5, fill: def.fill || undefined, spanGaps: false,
-              points: { show: false },
-              value: (u, v) => (v === null || v === undefined ? '–' : v.toFixed(def.decimals)),
-            },
-          ],
-          axes: [
-            { stroke: '#64748b', grid: { stroke: '#eef2f6', width: 1 }, ticks: { stroke: '#e2e8f0', width: 1 }, values: timeTicks },
-            {
-              stroke: '#64748b', size: 72, grid: { stroke: '#eef2f6', width: 1 }, ticks: { stroke: '#e2e8f0', width: 1 },
-              values: (u, splits) => {
-                const step = splits.length > 1 ? Math.abs(splits[1] - splits[0]) : 1;
-                const dec = Math.min(3, Math.max(0, -Math.floor(Math.log10(step || 1))));
-                return splits.map((v) => (v === null ? '' : v.toFixed(dec)));
-              },
-            },
-          ],
-          hooks: {
-            drawClear: [(u) => shade(u, state)],
-            draw: [(u) => mark(u, state, def.fuel)],
-            setCursor: [(u) => hover(u, dev)],
-            setScale: [(u, key) => { if (key === 'x') onPeriod(u, state); }],
-          },
-        };
-        const u = new uPlot(opts, [xs, def.values], holder);
-        u.gorvaneBox = box;
-        charts.push(u);
-        state.charts.push(u);
+        const { runs, all } = trackRuns(track, -Infinity, Infinity);
+        // A white edge under the line, where it is cheap enough to draw twice.
+        if (all.length > 1 && all.length <= 50000) {
+          trackLayers.push(add(L.polyline(all, { color: '#ffffff', weight: 7, opacity: 0.85, interactive: false })));
+        }
+        runs.forEach((lines, b) => {
+          if (lines.length) {
+            trackLayers.push(add(L.polyline(lines, { color: BANDS[b].color, weight: 4, opacity: 0.95, interactive: false })));
+          }
+        });
       }
+
+      // The view first, from the track and the items' places, so that the
+      // markers are placed once, as they are added.
+      for (const item of stops) {
+        const p = item.props;
+        if (p.startLat !== null && p.startLng !== null) extend(p.startLat, p.startLng);
+      }
+      for (const item of fuel) {
+        const p = item.props;
+        if (p.lat !== null && p.lng !== null) extend(p.lat, p.lng);
+      }
+      const allBounds = bounds.isValid() ? bounds : null;
+      function fitAll(animate) {
+        if (allBounds) fitTo(allBounds, { padding: [28, 28], maxZoom: 17, animate });
+        else map.setView([0, 0], 2, { animate });
+      }
+      fitAll(false);
+
+      // The markers of stops and fuel events share the map's canvas and one
+      // popup, whose content is made when a marker is clicked.
+      const markers = { stops: [], fuel: [] };
+      const markerOf = new Map();
+      function openPopupOf(item, m) {
+        popup.setLatLng(m.getLatLng()).setContent(item.kind === 'stop' ? stopPopup(item) : fuelPopup(item)).openOn(map);
+      }
+      for (const item of stops) {
+        const p = item.props;
+        if (p.startLat === null || p.startLng === null) continue;
+        const m = add(L.circleMarker([p.startLat, p.startLng], {
+          radius: 6, color: '#ffffff', weight: 2, fillColor: COLORS.stop, fillOpacity: 1,
+        }));
+        m.on('click', () => { openPopupOf(item, m); selectItem(item, false); });
+        markers.stops.push(m);
+        markerOf.set(item, m);
+      }
+      for (const item of fuel) {
+        const p = item.props;
+        if (p.lat === null || p.lng === null) continue;
+        const m = add(L.circleMarker([p.lat, p.lng], {
+          radius: 8, color: '#ffffff', weight: 2.5, fillColor: COLORS[item.kind], fillOpacity: 1,
+        }));
+        m.on('click', () => { openPopupOf(item, m); selectItem(item, false); });
+        markers.fuel.push(m);
+        markerOf.set(item, m);
+      }
+      if (allBounds) hoverMarker.setLatLng(allBounds.getCenter());
+
+      // What is picked out: a period of a chart or an item of a table.
+      const selectionLayer = add(L.layerGroup());
+      function fadeTrack(faded) {
+        for (const l of trackLayers) l.setStyle({ opacity: faded ? 0.3 : (l.options.color === '#ffffff' ? 0.85 : 0.95) });
+      }
+      function drawSelection(deviceIndex, from, to) {
+        selectionLayer.clearLayers();
+        const dev = byIndex[deviceIndex];
+        if (!dev || !dev.track) return null;
+        const { runs, all } = trackRuns(dev.track, from, to);
+        if (all.length === 0) return null;
+        if (all.length > 1) {
+          selectionLayer.addLayer(L.polyline(all, { renderer: selectionRenderer, color: '#0f172a', weight: 9, opacity: 0.55, interactive: false }));
+        }
+        runs.forEach((lines, b) => {
+          if (lines.length) selectionLayer.addLayer(L.polyline(lines, { renderer: selectionRenderer, color: BANDS[b].color, weight: 5, opacity: 1, interactive: false }));
+        });
+        return L.latLngBounds(all);
+      }
+      function clearSelection() {
+        selectionLayer.clearLayers();
+        fadeTrack(false);
+        for (const c of chartStates) c.selected = null;
+        redrawCharts();
+        document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
+      }
+
+      performance.mark('gorvane:map');
+
+      // ---- The charts, a section per device
+      const charts = [];
+      const chartStates = [];
+      const chartsByDevice = [];
+      const devicesBox = document.getElementById('devices');
+      for (const { dev, index } of shown) {
+        const section = el('section', 'panel device');
+        const head = el('div', 'device-head');
+        head.appendChild(el('h2', null, shown.length > 1 ? 'Device ' + dev.devIDNO : 'Speed, fuel and mileage · device ' + dev.devIDNO));
+        const devFiles = files.filter((f) => deviceOfPath.get(f.path) === index || (deviceOfPath.size === 0 && f.devIDNO === dev.devIDNO));
+        head.appendChild(el('p', 'device-files', period ? period.date : devFiles.map((f) => f.path).join(' · ')));
+        section.appendChild(head);
+        if (!period) section.appendChild(totalsList([dev]));
+        const box = el('div', 'charts');
+        section.appendChild(box);
+        devicesBox.appendChild(section);
+        const state = {
+          index,
+          stops: items.stop.filter((i) => i.device === index && i.from !== null && i.to !== null),
+          fuel: fuelItems.filter((i) => i.device === index && i.from !== null),
+          selected: null,
+          charts: [],
+          full: null,
+          range: null,
+          live: false,
+        };
+        chartStates.push(state);
+        chartsByDevice[index] = state;
+        makeCharts(dev, state, box);
+      }
+
+      function redrawCharts() {
+        for (const c of charts) c.redraw(false, true);
+      }
+
+      function makeCharts(dev, state, box) {
+        const c = dev.chart || { t: [] };
+        const t = c.t || [];
+        if (t.length === 0) { box.appendChild(el('p', 'empty', 'No records with a date and time.')); return; }
+        state.full = { min: t[0], max: t[t.length - 1] };
+        // Where records stop for a while (between two files, or a tracker that
+        // was off), the lines break instead of bridging the gap.
+        const steps = [];
+        for (let i = 1; i < t.length; i += Math.max(1, Math.floor(t.length / 4000))) steps.push(t[i] - t[i - 1]);
+        steps.sort((a, b) => a - b);
+        const gap = Math.max(900, 3 * (steps.length ? steps[steps.length >> 1] : 0));
+        const xs = [];
+        const breaks = [];
+        for (let i = 0; i < t.length; i++) {
+          if (i > 0 && t[i] - t[i - 1] > gap) { xs.push(t[i - 1] + 1); breaks.push(xs.length - 1); }
+          xs.push(t[i]);
+        }
+        const scaled = (arr, div) => {
+          const out = new Array(xs.length);
+          let k = 0, b = 0;
+          for (let i = 0; i < t.length; i++, k++) {
+            if (b < breaks.length && breaks[b] === k) { out[k++] = null; b++; }
+            const v = arr ? arr[i] : null;
+            out[k] = v === null || v === undefined ? null : v / div;
+          }
+          return out;
+        };
+        const defs = [
+          { name: 'Speed', unit: 'km/h', values: scaled(c.speed, 10), decimals: 1, color: '#2563eb', fill: 'rgba(37,99,235,0.08)' },
+          { name: 'Fuel', unit: '', values: scaled(c.fuel, 100), decimals: 2, color: '#d97706', fill: 'rgba(217,119,6,0.07)', fuel: true },
+          { name: 'Mileage', unit: 'km', values: scaled(c.mileage, 1000), decimals: 3, color: '#0d9488', fill: null },
+        ];
+        const syncKey = 'gorvane-device-' + state.index + '-' + generation;
+        for (const def of defs) {
+          const holder = el('div', 'chart');
+          box.appendChild(holder);
+          const opts = {
+            width: Math.max(300, box.clientWidth || 800),
+            height: 150,
+            tzDate: (ts) => uPlot.tzDate(new Date(ts * 1e3), 'UTC'),
+            cursor: {
+              sync: { key: syncKey, setSeries: false },
+              drag: { x: true, y: false, setScale: true },
+              points: { size: 7, fill: def.color },
+            },
+            legend: { live: true },
+            scales: { x: { time: true } },
+            series: [
+              { label: 'Time', value: (u, v) => (v === null || v === undefined ? '–' : timeText(v)) },
+              {
+                label: def.unit ? def.name + ' (' + def.unit + ')' : def.name,
+                stroke: def.color, width: 1.5, fill: def.fill || undefined, spanGaps: false,
+                points: { show: false },
+                value: (u, v) => (v === null || v === undefined ? '–' : v.toFixed(def.decimals)),
+              },
+            ],
+            axes: [
+              { stroke: '#64748b', grid: { stroke: '#eef2f6', width: 1 }, ticks: { stroke: '#e2e8f0', width: 1 }, values: timeTicks },
+              {
+                stroke: '#64748b', size: 72, grid: { stroke: '#eef2f6', width: 1 }, ticks: { stroke: '#e2e8f0', width: 1 },
+                values: (u, splits) => {
+                  const step = splits.length > 1 ? Math.abs(splits[1] - splits[0]) : 1;
+                  const dec = Math.min(3, Math.max(0, -Math.floor(Math.log10(step || 1))));
+                  return splits.map((v) => (v === null ? '' : v.toFixed(dec)));
+                },
+              },
+            ],
+            hooks: {
+              drawClear: [(u) => shade(u, state)],
+              draw: [(u) => mark(u, state, def.fuel)],
+              setCursor: [(u) => hover(u, dev)],
+              setScale: [(u, key) => { if (key === 'x') onPeriod(u, state); }],
+            },
+          };
+          const u = new uPlot(opts, [xs, def.values], holder);
+          u.gorvaneBox = box;
+          charts.push(u);
+          state.charts.push(u);
+        }
+      }
+
+      function hover(u, dev) {
+        const idx = u.cursor.idx;
+        if (idx === null || idx === undefined || !dev.track) return;
+        const t = u.data[0][idx];
+        const at = positionAt(dev.track, t);
+        if (!at) return;
+        hoverMarker.setLatLng(at);
+        if (!map.hasLayer(hoverMarker)) hoverMarker.addTo(map);
+      }
+
+      // A period chosen on a chart (a drag zooms it): all of the device's charts
+      // show it and the map shows its track; a double click goes back to all.
+      let syncingScales = false;
+      function onPeriod(u, state) {
+        // A chart's first scale, as it is made, is no period chosen.
+        if (syncingScales || !state.live || !state.full) return;
+        const min = u.scales.x.min, max = u.scales.x.max;
+        if (state.range && state.range.min === min && state.range.max === max) return;
+        state.range = { min, max };
+        syncingScales = true;
+        for (const o of state.charts) {
+          if (o !== u && (o.scales.x.min !== min || o.scales.x.max !== max)) o.setScale('x', { min, max });
+        }
+        syncingScales = false;
+        if (min <= state.full.min && max >= state.full.max) {
+          clearSelection();
+          fitAll(true);
+          return;
+        }
+        document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
+        for (const c of chartStates) c.selected = null;
+        fadeTrack(true);
+        const b = drawSelection(state.index, min, max);
+        if (b && b.isValid()) fitTo(b, { padding: [36, 36], maxZoom: 17 });
+      }
+
+      // ---- Picking an item of a table (or its marker)
+      function selectItem(item, fit) {
+        document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
+        if (item.row) item.row.classList.add('selected');
+        for (const c of chartStates) c.selected = null;
+        const state = chartsByDevice[item.device];
+        if (state && item.from !== null) state.selected = { from: item.from, to: item.to === null ? item.from : item.to };
+        redrawCharts();
+        if (!fit) return;
+        const p = item.props;
+        if (item.kind === 'trip') {
+          fadeTrack(true);
+          drawSelection(item.device, item.from === null ? -Infinity : item.from, item.to === null ? Infinity : item.to);
+          const b = L.latLngBounds([]);
+          const g = item.feature.geometry;
+          if (g && g.type === 'LineString') for (const c of g.coordinates) b.extend([c[1], c[0]]);
+          if (g && g.type === 'Point') b.extend([g.coordinates[1], g.coordinates[0]]);
+          if (p.startLat !== null && p.startLng !== null) b.extend([p.startLat, p.startLng]);
+          if (p.endLat !== null && p.endLng !== null) b.extend([p.endLat, p.endLng]);
+          if (b.isValid()) fitTo(b, { padding: [40, 40], maxZoom: 17 });
+        } else {
+          selectionLayer.clearLayers();
+          fadeTrack(false);
+          const m = markerOf.get(item);
+          if (m) {
+            const ll = m.getLatLng();
+            selectionLayer.addLayer(L.circleMarker(ll, {
+              renderer: hoverRenderer, radius: 15, color: COLORS.selection, weight: 3, fill: false, interactive: false,
+            }));
+            showView(() => { map.setView(ll, Math.max(map.getZoom(), 16)); openPopupOf(item, m); });
+          }
+        }
+        scrollToMap();
+      }
+
+      performance.mark('gorvane:charts');
+
+      // ---- Tables
+      function itemTable(id, list, known, labels) {
+        const cols = columnsFor(list.map((i) => i.props), known, labels);
+        fillTable(id, list, cols, (item, k) => cellText(item.props, k), (i) => {
+          const item = list[i];
+          if (item.row && item.row.classList.contains('selected')) { clearSelection(); fitAll(true); return; }
+          selectItem(item, true);
+        }, (i, tr) => { list[i].row = tr; });
+      }
+      itemTable('trips', trips, TRIP_COLUMNS);
+      itemTable('stops', stops, TRIP_COLUMNS, STOP_LABELS);
+      itemTable('fuel', fuel, FUEL_COLUMNS);
+      setText('trips-count', String(trips.length));
+      setText('stops-count', String(stops.length));
+      setText('fuel-count', String(fuel.length));
+
+      return {
+        charts, markers, selectItem, fitAll,
+        drawn() { for (const c of chartStates) c.live = true; },
+        remove() {
+          for (const l of layers) l.remove();
+          for (const u of charts) u.destroy();
+          devicesBox.replaceChildren();
+          for (const id of ['trips', 'stops', 'fuel']) emptyTable(id);
+          for (const item of trips.concat(stops, fuel)) item.row = null;
+        },
+      };
     }
 
     // Tick labels in the clock's own terms: 08:30, with the date under the
@@ -537,95 +755,144 @@
       ctx.restore();
     }
 
-    function hover(u, dev) {
-      const idx = u.cursor.idx;
-      if (idx === null || idx === undefined || !dev.track) return;
-      const t = u.data[0][idx];
-      const at = positionAt(dev.track, t);
-      if (!at) return;
-      hoverMarker.setLatLng(at);
-      if (!map.hasLayer(hoverMarker)) hoverMarker.addTo(map);
-    }
-
-    // A period chosen on a chart (a drag zooms it): all of the device's charts
-    // show it and the map shows its track; a double click goes back to all.
-    let syncingScales = false;
-    function onPeriod(u, state) {
-      if (syncingScales || !window.gorvaneReady || !state.full) return;
-      const min = u.scales.x.min, max = u.scales.x.max;
-      if (state.range && state.range.min === min && state.range.max === max) return;
-      state.range = { min, max };
-      syncingScales = true;
-      for (const o of state.charts) {
-        if (o !== u && (o.scales.x.min !== min || o.scales.x.max !== max)) o.setScale('x', { min, max });
-      }
-      syncingScales = false;
-      if (min <= state.full.min && max >= state.full.max) {
-        clearSelection();
-        fitAll(true);
-        return;
-      }
-      document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
-      for (const c of chartsByDevice) c.selected = null;
-      fadeTrack(true);
-      const b = drawSelection(state.index, min, max);
-      if (b && b.isValid()) fitTo(b, { padding: [36, 36], maxZoom: 17 });
-    }
-
-    // ---- Picking an item of a table (or its marker)
-    function selectItem(item, fit) {
-      document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
-      if (item.row) item.row.classList.add('selected');
-      for (const c of chartsByDevice) c.selected = null;
-      const state = chartsByDevice[item.device];
-      if (state && item.from !== null) state.selected = { from: item.from, to: item.to === null ? item.from : item.to };
-      redrawCharts();
-      if (!fit) return;
-      const p = item.props;
-      if (item.kind === 'trip') {
-        fadeTrack(true);
-        drawSelection(item.device, item.from === null ? -Infinity : item.from, item.to === null ? Infinity : item.to);
-        const b = L.latLngBounds([]);
-        const g = item.feature.geometry;
-        if (g && g.type === 'LineString') for (const c of g.coordinates) b.extend([c[1], c[0]]);
-        if (g && g.type === 'Point') b.extend([g.coordinates[1], g.coordinates[0]]);
-        if (p.startLat !== null && p.startLng !== null) b.extend([p.startLat, p.startLng]);
-        if (p.endLat !== null && p.endLng !== null) b.extend([p.endLat, p.endLng]);
-        if (b.isValid()) fitTo(b, { padding: [40, 40], maxZoom: 17 });
-      } else {
-        selectionLayer.clearLayers();
-        fadeTrack(false);
-        const m = markerOf.get(item);
-        if (m) {
-          const ll = m.getLatLng();
-          selectionLayer.addLayer(L.circleMarker(ll, {
-            renderer: hoverRenderer, radius: 15, color: COLORS.selection, weight: 3, fill: false, interactive: false,
-          }));
-          showView(() => { map.setView(ll, Math.max(map.getZoom(), 16)); openPopupOf(item, m); });
-        }
-      }
+    function scrollToMap() {
       const mapBox = document.getElementById('map').getBoundingClientRect();
       if (mapBox.bottom < 0 || mapBox.top > window.innerHeight) {
         document.getElementById('map').scrollIntoView({ behavior: 'smooth', block: 'start' });
       }
     }
 
-    performance.mark('gorvane:charts');
+    // ---- The fleet's view: every vehicle in its colour, no markers ---------------
+
+    // Places drawn for the whole fleet at most: each vehicle's track is thinned
+    // to its share (the first and last place always kept).
+    const FLEET_PLACES = 120000;
+
+    function fleetView() {
+      const layers = [];
+      const bounds = L.latLngBounds([]);
+      let total = 0;
+      for (const dev of devices) total += dev.track ? dev.track.t.length : 0;
+      const step = Math.max(1, Math.ceil(total / FLEET_PLACES));
+      const lines = [];
+      devices.forEach((dev, index) => {
+        const tr = dev.track;
+        if (!tr || tr.t.length === 0) return;
+        const pts = [];
+        const n = tr.t.length;
+        for (let i = 0; i < n; i++) {
+          if (i % step !== 0 && i !== n - 1) continue;
+          const lat = tr.lat[i], lng = tr.lng[i];
+          if (!validPlace(lat, lng)) continue;
+          pts.push(L.latLng(lat / 1e6, lng / 1e6));
+        }
+        for (let i = 0; i < n; i++) {
+          if (validPlace(tr.lat[i], tr.lng[i])) bounds.extend([tr.lat[i] / 1e6, tr.lng[i] / 1e6]);
+        }
+        if (pts.length === 0) return;
+        const line = L.polyline(pts.length > 1 ? pts : [pts[0], pts[0]], {
+          color: vehicleColor(index), weight: 3, opacity: 0.85,
+        }).addTo(map);
+        line.gorvaneDevice = index;
+        line.on('click', () => pickVehicle(index));
+        layers.push(line);
+        lines.push(line);
+      });
+      layers.push(addFleetLegend(map, devices, pickVehicle));
+      if (bounds.isValid()) fitTo(bounds, { padding: [28, 28], maxZoom: 17, animate: false });
+      else map.setView([0, 0], 2, { animate: false });
+      performance.mark('gorvane:map');
+      performance.mark('gorvane:charts');
+      return {
+        charts: [], markers: { stops: [], fuel: [] }, lines,
+        remove() { for (const l of layers) l.remove(); },
+      };
+    }
+
+    // ---- Switching views -----------------------------------------------------------
+
+    function emptyTable(id) {
+      const table = document.getElementById(id);
+      if (!table) return;
+      // Fresh sections: the old ones take their listeners with them.
+      table.replaceChildren(document.createElement('thead'), document.createElement('tbody'));
+      const panel = table.closest('.panel');
+      if (panel) panel.classList.remove('long-table');
+    }
+
+    // Shows a view: the fleet (device null), a device, or a day of it.
+    function show(device, date) {
+      generation++;
+      laterRows.length = 0;
+      popup.remove();
+      hoverMarker.remove();
+      if (current) current.remove();
+      current = null;
+      let period = null;
+      if (device === null) {
+        current = fleetView();
+      } else {
+        let dev = devices[device];
+        if (date) {
+          const r = dayRange(date);
+          if (r) {
+            period = { from: r.from, to: r.to, date };
+            dev = Object.assign({}, dev, { track: sliceColumns(dev.track, r.from, r.to), chart: sliceColumns(dev.chart, r.from, r.to) });
+          }
+        }
+        const shown = fleet ? [{ dev, index: device }] : devices.map((d, index) => ({ dev: index === device ? dev : d, index }));
+        current = vehicleView(shown, period);
+      }
+      gorvane.view = { device, date: period ? date : null };
+      gorvane.charts = current.charts;
+      gorvane.markers = current.markers;
+      gorvane.lines = current.lines || null;
+      showPicked(device, period ? date : null);
+      const mine = generation;
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        if (mine !== generation) return;
+        if (current.drawn) current.drawn();
+        gorvane.views++;
+        if (window.gorvaneReady) setTimeout(addLaterRows, 0);
+      }));
+    }
+
+    function pickVehicle(index) {
+      show(index, null);
+      scrollToMap();
+    }
+    function pickDay(index, date) {
+      const same = gorvane.view && gorvane.view.device === index && gorvane.view.date === date;
+      show(index, same ? null : date);
+    }
+    function showFleet() { show(null, null); }
+    Object.assign(gorvane, { pickVehicle, pickDay, showFleet });
+
+    // The parts of the page for the view shown: the vehicle's name and the way
+    // back, its days, the vehicles' table's picked row.
+    function showPicked(device, date) {
+      const vehicle = fleet && device !== null;
+      document.getElementById('view-bar').hidden = !fleet && !date;
+      setText('view-title', vehicle || date
+        ? (fleet ? 'Vehicle ' : 'Device ') + devices[device].devIDNO + (date ? ' · ' + date : '')
+        : 'The whole fleet: ' + devices.length + ' vehicles');
+      const back = document.getElementById('back');
+      back.hidden = !vehicle && !date;
+      back.textContent = date ? 'All days' : 'Whole fleet';
+      for (const id of ['trips-panel', 'stops-panel', 'fuel-panel']) {
+        document.getElementById(id).hidden = fleet && !vehicle;
+      }
+      setText('map-hint', fleet && !vehicle
+        ? 'Each vehicle in its own colour. Click a vehicle in its table, in the legend or on the map to see it alone.'
+        : 'Drag across a chart to see that period\'s track; double-click it to see everything again. Click a row of a table to find it on the map.');
+      document.querySelectorAll('#vehicles tbody tr').forEach((tr) => {
+        tr.classList.toggle('picked', Number(tr.dataset.device) === device);
+      });
+      const dayDevice = fleet ? device : 0;
+      fillDays(dayDevice, date);
+    }
 
     // ---- Tables
-    const TRIP_COLUMNS = [
-      ['devIDNO', 'Device'], ['start', 'Start'], ['end', 'End'], ['seconds', 'Seconds'],
-      ['startLat', 'Start lat'], ['startLng', 'Start lng'], ['endLat', 'End lat'], ['endLng', 'End lng'],
-      ['gpsKm', 'GPS km'], ['mileageKm', 'Mileage km'], ['maxSpeed', 'Max speed'], ['avgSpeed', 'Avg speed'],
-      ['startFuel', 'Start fuel'], ['endFuel', 'End fuel'], ['fuelUsed', 'Fuel used'], ['path', 'File'],
-    ];
-    const STOP_LABELS = { start: 'Arrival', end: 'Departure', startLat: 'Lat', startLng: 'Lng' };
-    const FUEL_COLUMNS = [
-      ['devIDNO', 'Device'], ['kind', 'Event'], ['start', 'Start'], ['end', 'End'],
-      ['lat', 'Lat'], ['lng', 'Lng'], ['before', 'Before'], ['after', 'After'], ['change', 'Change'], ['path', 'File'],
-    ];
-    const TEXT_COLUMNS = new Set(['path', 'devIDNO', 'kind', 'start', 'end', 'firstDatetime', 'lastDatetime']);
-
     // The known columns in their order, then any others the data has; a column
     // empty in every row is left out (a stop has no trip-only figures).
     function columnsFor(rows, known, labels) {
@@ -643,13 +910,12 @@
     // once the page is ready, so that the map and charts come first; a day's
     // tables are short enough to be complete when the page opens.
     const WHOLE_TABLE_ROWS = 500, FIRST_ROWS = 200, CHUNK_ROWS = 400;
-    const laterRows = [];
 
-    function fillTable(id, rows, cols, text, onClick, onRow) {
+    function fillTable(id, rows, cols, text, onClick, onRow, classOf) {
       const table = document.getElementById(id);
       const thead = table.tHead, tbody = table.tBodies[0];
       const hr = document.createElement('tr');
-      const cellClass = (k) => (TEXT_COLUMNS.has(k) ? '' : 'num');
+      const cellClass = classOf || ((k) => (TEXT_COLUMNS.has(k) ? '' : 'num'));
       for (const [k, label] of cols) {
         const th = el('th', cellClass(k) || null, label);
         th.dataset.col = k;
@@ -677,9 +943,10 @@
       }
       const first = rows.length <= WHOLE_TABLE_ROWS ? rows.length : FIRST_ROWS;
       addRows(0, first);
+      const mine = generation;
       for (let i = first; i < rows.length; i += CHUNK_ROWS) {
         const from = i, to = Math.min(rows.length, i + CHUNK_ROWS);
-        laterRows.push(() => addRows(from, to));
+        laterRows.push(() => { if (mine === generation || table.dataset.lasting) addRows(from, to); });
       }
       if (onClick) {
         // One listener for all rows, those added later too.
@@ -713,20 +980,153 @@
       setTimeout(addLaterRows, 0);
     }
 
-    function itemTable(id, list, known, labels) {
-      const cols = columnsFor(list.map((i) => i.props), known, labels);
-      fillTable(id, list, cols, (item, k) => cellText(item.props, k), (i) => {
+    // ---- The vehicles, with the sums of their days
+    const vehicles = devices.map((dev, index) => vehicleFigures(dev, daysOf[index], clockOffset));
+    const VEHICLE_COLUMNS = [
+      ['color', ''], ['devIDNO', 'Vehicle'], ['days', 'Days'], ['driveKm', 'Driven km'],
+      ['movingHours', 'Moving h'], ['stoppedHours', 'Stopped h'], ['fuelUsed', 'Fuel used'],
+      ['fills', 'Fills'], ['fuelFilled', 'Filled'], ['drains', 'Drains'], ['fuelDrained', 'Drained'],
+      ['maxSpeed', 'Max speed'],
+    ];
+    if (fleet) {
+      const table = document.getElementById('vehicles');
+      table.dataset.lasting = '1';
+      const order = vehicles.map((_, i) => i);
+      let sortKey = null, sortDown = false;
+      const head = document.createElement('tr');
+      for (const [k, label] of VEHICLE_COLUMNS) {
+        const th = el('th', k === 'devIDNO' || k === 'color' ? null : 'num', label);
+        th.dataset.col = k;
+        if (k !== 'color') {
+          th.classList.add('sortable');
+          th.tabIndex = 0;
+          th.title = 'Sort by ' + (label || k);
+          const sort = () => {
+            sortDown = sortKey === k ? !sortDown : k !== 'devIDNO';
+            sortKey = k;
+            order.sort((a, b) => {
+              const x = vehicles[a].sort[k], y = vehicles[b].sort[k];
+              const c = typeof x === 'string' ? x.localeCompare(y) : x - y;
+              return (sortDown ? -c : c) || a - b;
+            });
+            table.querySelectorAll('thead th').forEach((h) => {
+              h.removeAttribute('aria-sort');
+              h.classList.remove('up', 'down');
+            });
+            th.setAttribute('aria-sort', sortDown ? 'descending' : 'ascending');
+            th.classList.add(sortDown ? 'down' : 'up');
+            drawVehicleRows();
+          };
+          th.addEventListener('click', sort);
+          th.addEventListener('keydown', (e) => { if (e.key === 'Enter') sort(); });
+        }
+        head.appendChild(th);
+      }
+      table.tHead.appendChild(head);
+      const rowOf = (v, index) => {
+        const tr = document.createElement('tr');
+        for (const [k] of VEHICLE_COLUMNS) {
+          const td = el('td', k === 'devIDNO' || k === 'color' ? null : 'num');
+          if (k === 'color') {
+            if (index !== null) {
+              const sw = el('span', 'swatch line');
+              sw.style.background = vehicleColor(index);
+              td.appendChild(sw);
+            }
+          } else {
+            td.textContent = v.text[k];
+          }
+          tr.appendChild(td);
+        }
+        return tr;
+      };
+      function drawVehicleRows() {
+        const frag = document.createDocumentFragment();
+        for (const i of order) {
+          const tr = rowOf(vehicles[i], i);
+          tr.dataset.device = String(i);
+          tr.tabIndex = 0;
+          if (gorvane.view && gorvane.view.device === i) tr.classList.add('picked');
+          frag.appendChild(tr);
+        }
+        table.tBodies[0].replaceChildren(frag);
+      }
+      drawVehicleRows();
+      const whole = rowOf(fleetFigures(vehicles), null);
+      whole.classList.add('fleet-row');
+      (table.tFoot || table.createTFoot()).appendChild(whole);
+      const picked = (e) => {
+        const tr = e.target.closest('tr');
+        if (!tr || !tr.dataset.device) return;
+        const i = Number(tr.dataset.device);
+        if (gorvane.view && gorvane.view.device === i && !gorvane.view.date) showFleet();
+        else pickVehicle(i);
+      };
+      table.tBodies[0].addEventListener('click', picked);
+      table.tBodies[0].addEventListener('keydown', (e) => { if (e.key === 'Enter') picked(e); });
+      setText('vehicles-count', String(devices.length));
+
+      // Every drain of the fleet, the largest loss first; the fills apart.
+      const byChange = (sign) => (a, b) => sign * ((a.props.change || 0) - (b.props.change || 0)) ||
+        (a.from || 0) - (b.from || 0) || a.device - b.device;
+      const drains = items.drain.slice().sort(byChange(1));
+      const fills = items.fill.slice().sort(byChange(-1));
+      const FLEET_FUEL_COLUMNS = [
+        ['devIDNO', 'Vehicle'], ['start', 'Start'], ['place', 'Place'], ['before', 'Before'], ['after', 'After'],
+        ['change', 'Change'],
+      ];
+      const fuelText = (item, k) => {
+        if (k === 'place') return cellText(item.props, 'lat') + ', ' + cellText(item.props, 'lng');
+        return cellText(item.props, k);
+      };
+      const showEvent = (list) => (i) => {
         const item = list[i];
-        if (item.row && item.row.classList.contains('selected')) { clearSelection(); fitAll(true); return; }
-        selectItem(item, true);
-      }, (i, tr) => { list[i].row = tr; });
+        if (item.device < 0) return;
+        show(item.device, null);
+        current.selectItem(item, true);
+      };
+      for (const [id, list] of [['drains', drains], ['fills', fills]]) {
+        document.getElementById(id).dataset.lasting = '1';
+        fillTable(id, list, FLEET_FUEL_COLUMNS, fuelText, showEvent(list), null,
+          (k) => (k === 'devIDNO' || k === 'start' || k === 'place' ? '' : 'num'));
+      }
+      setText('drains-count', String(drains.length));
+      setText('fills-count', String(fills.length));
+      gorvane.drains = drains.map((i) => i.feature);
+      gorvane.fills = fills.map((i) => i.feature);
     }
-    itemTable('trips', items.trip, TRIP_COLUMNS);
-    itemTable('stops', items.stop, TRIP_COLUMNS, STOP_LABELS);
-    itemTable('fuel', fuelItems, FUEL_COLUMNS);
-    setText('trips-count', String(items.trip.length));
-    setText('stops-count', String(items.stop.length));
-    setText('fuel-count', String(fuelItems.length));
+
+    // ---- A vehicle's days
+    const DAY_COLUMNS = [
+      ['date', 'Date'], ['firstDatetime', 'First time'], ['lastDatetime', 'Last time'], ['driveKm', 'Driven km'],
+      ['mileageKm', 'Mileage km'], ['maxSpeed', 'Max speed'], ['moving', 'Moving'], ['stopped', 'Stopped'],
+      ['trips', 'Trips'], ['fuelUsed', 'Fuel used'], ['fills', 'Fills'], ['fuelFilled', 'Filled'],
+      ['drains', 'Drains'], ['fuelDrained', 'Drained'], ['records', 'Records'],
+    ];
+    let daysShown = null;
+    function fillDays(device, date) {
+      const rows = device === null || device === undefined ? [] : daysOf[device] || [];
+      const panel = document.getElementById('days-panel');
+      // One vehicle's page shows its days only when there are several.
+      panel.hidden = rows.length === 0 || (!fleet && rows.length < 2);
+      const key = String(device);
+      if (daysShown !== key) {
+        daysShown = key;
+        emptyTable('days');
+        if (!panel.hidden) {
+          fillTable('days', rows, DAY_COLUMNS, (row, k) => {
+            if (k === 'moving') return durationText(row.movingSeconds);
+            if (k === 'stopped') return durationText(row.stoppedSeconds);
+            return dailyText(row, k);
+          }, (i) => pickDay(device, rows[i].date), (i, tr) => { tr.dataset.date = String(rows[i].date); },
+          (k) => (k === 'date' || k === 'firstDatetime' || k === 'lastDatetime' ? '' : 'num'));
+          document.getElementById('days').dataset.lasting = '1';
+        }
+        setText('days-count', String(rows.length));
+        setText('days-title', fleet && device !== null ? 'Days of vehicle ' + devices[device].devIDNO : 'Days');
+      }
+      document.querySelectorAll('#days tbody tr').forEach((tr) => tr.classList.toggle('picked', tr.dataset.date === date));
+    }
 
     const SUMMARY_LABELS = {
       path: 'File', devIDNO: 'Device', records: 'Records', firstDatetime: 'First time', lastDatetime: 'Last time',
@@ -737,8 +1137,18 @@
     const summaryRows = files.map((f) => Object.assign({ path: f.path, devIDNO: f.devIDNO }, f.summary || {}));
     const summaryKeys = [];
     for (const r of summaryRows) for (const k of Object.keys(r)) if (!summaryKeys.includes(k)) summaryKeys.push(k);
+    document.getElementById('summary').dataset.lasting = '1';
     fillTable('summary', summaryRows, summaryKeys.map((k) => [k, SUMMARY_LABELS[k] || k]),
       (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null, null);
+
+    document.getElementById('back').addEventListener('click', () => {
+      const v = gorvane.view;
+      if (v && v.date) show(v.device, null);
+      else showFleet();
+    });
+
+    // The first view: the fleet, or every device of the page.
+    show(fleet ? null : 0, null);
 
     performance.mark('gorvane:tables');
 
@@ -747,11 +1157,9 @@
     window.addEventListener('resize', () => {
       clearTimeout(resizeTimer);
       resizeTimer = setTimeout(() => {
-        for (const u of charts) u.setSize({ width: Math.max(300, u.gorvaneBox.clientWidth), height: 150 });
+        for (const u of gorvane.charts) u.setSize({ width: Math.max(300, u.gorvaneBox.clientWidth), height: 150 });
       }, 100);
     });
-
-    window.gorvane = { map, markers, hoverMarker, charts, data, series };
 
     // Ready once the map's canvas and the charts have drawn.
     requestAnimationFrame(() => requestAnimationFrame(() => {
@@ -759,6 +1167,90 @@
       window.gorvaneReady = true;
       setTimeout(addLaterRows, 0);
     }));
+  }
+
+  const TRIP_COLUMNS = [
+    ['devIDNO', 'Device'], ['start', 'Start'], ['end', 'End'], ['seconds', 'Seconds'],
+    ['startLat', 'Start lat'], ['startLng', 'Start lng'], ['endLat', 'End lat'], ['endLng', 'End lng'],
+    ['gpsKm', 'GPS km'], ['mileageKm', 'Mileage km'], ['maxSpeed', 'Max speed'], ['avgSpeed', 'Avg speed'],
+    ['startFuel', 'Start fuel'], ['endFuel', 'End fuel'], ['fuelUsed', 'Fuel used'], ['path', 'File'],
+  ];
+  const STOP_LABELS = { start: 'Arrival', end: 'Departure', startLat: 'Lat', startLng: 'Lng' };
+  const FUEL_COLUMNS = [
+    ['devIDNO', 'Device'], ['kind', 'Event'], ['start', 'Start'], ['end', 'End'],
+    ['lat', 'Lat'], ['lng', 'Lng'], ['before', 'Before'], ['after', 'After'], ['change', 'Change'], ['path', 'File'],
+  ];
+  const TEXT_COLUMNS = new Set(['path', 'devIDNO', 'kind', 'start', 'end', 'firstDatetime', 'lastDatetime']);
+
+  // ---- A vehicle's figures: the sums of its --daily rows ---------------------------
+
+  function sumScaled(rows, key, decimals) {
+    const scale = Math.pow(10, decimals);
+    let sum = 0;
+    for (const r of rows) if (typeof r[key] === 'number') sum += Math.round(r[key] * scale);
+    return sum / scale;
+  }
+
+  // What the vehicles' table shows of a device, and the numbers it sorts by.
+  // Without day rows (a page written without them) the device's totals stand in.
+  function vehicleFigures(dev, days, clockOffset) {
+    const v = { devIDNO: String(dev.devIDNO) };
+    if (days.length > 0) {
+      v.days = days.length;
+      v.driveKm = sumScaled(days, 'driveKm', 3);
+      v.moving = days.reduce((a, r) => a + (Number(r.movingSeconds) || 0), 0);
+      v.stopped = days.reduce((a, r) => a + (Number(r.stoppedSeconds) || 0), 0);
+      v.fuelUsed = sumScaled(days, 'fuelUsed', 2);
+      v.fills = days.reduce((a, r) => a + (Number(r.fills) || 0), 0);
+      v.fuelFilled = sumScaled(days, 'fuelFilled', 2);
+      v.drains = days.reduce((a, r) => a + (Number(r.drains) || 0), 0);
+      v.fuelDrained = sumScaled(days, 'fuelDrained', 2);
+      v.maxSpeed = days.reduce((a, r) => Math.max(a, typeof r.maxSpeed === 'number' ? r.maxSpeed : 0), 0);
+    } else {
+      const t = dev.totals || {};
+      const dates = new Set();
+      const ts = (dev.chart && dev.chart.t) || [];
+      for (const x of ts) dates.add(Math.floor((x + clockOffset) / 86400));
+      let top = 0;
+      for (const s of (dev.chart && dev.chart.speed) || []) top = Math.max(top, s || 0);
+      v.days = dates.size;
+      v.driveKm = Number(t.driveKm !== undefined ? t.driveKm : t.gpsKm) || 0;
+      v.moving = Number(t.movingSeconds) || 0;
+      v.stopped = Number(t.stoppedSeconds) || 0;
+      v.fuelUsed = Number(t.fuelUsed) || 0;
+      v.fills = Number(t.fills) || 0;
+      v.fuelFilled = Number(t.fuelFilled) || 0;
+      v.drains = Number(t.drains) || 0;
+      v.fuelDrained = Number(t.fuelDrained) || 0;
+      v.maxSpeed = top / 10;
+    }
+    return figuresOf(v);
+  }
+
+  function figuresOf(v) {
+    const sort = {
+      devIDNO: v.devIDNO, days: v.days, driveKm: v.driveKm, movingHours: v.moving, stoppedHours: v.stopped,
+      fuelUsed: v.fuelUsed, fills: v.fills, fuelFilled: v.fuelFilled, drains: v.drains, fuelDrained: v.fuelDrained,
+      maxSpeed: v.maxSpeed,
+    };
+    const text = {
+      devIDNO: v.devIDNO, days: String(v.days), driveKm: v.driveKm.toFixed(3),
+      movingHours: (v.moving / 3600).toFixed(1), stoppedHours: (v.stopped / 3600).toFixed(1),
+      fuelUsed: v.fuelUsed.toFixed(2), fills: String(v.fills), fuelFilled: v.fuelFilled.toFixed(2),
+      drains: String(v.drains), fuelDrained: v.fuelDrained.toFixed(2), maxSpeed: v.maxSpeed.toFixed(1),
+    };
+    return { v, sort, text };
+  }
+
+  // The whole fleet's row.
+  function fleetFigures(vehicles) {
+    const sum = (k, d) => Math.round(vehicles.reduce((a, x) => a + x.v[k] * Math.pow(10, d), 0)) / Math.pow(10, d);
+    return figuresOf({
+      devIDNO: 'Whole fleet', days: sum('days', 0), driveKm: sum('driveKm', 3), moving: sum('moving', 0),
+      stopped: sum('stopped', 0), fuelUsed: sum('fuelUsed', 2), fills: sum('fills', 0), fuelFilled: sum('fuelFilled', 2),
+      drains: sum('drains', 0), fuelDrained: sum('fuelDrained', 2),
+      maxSpeed: vehicles.reduce((a, x) => Math.max(a, x.v.maxSpeed), 0),
+    });
   }
 
   // ---- Header, tiles, legend, popups ---------------------------------------------
@@ -814,9 +1306,10 @@
   function writeHeader(series, devices, files) {
     const ids = [];
     for (const d of devices) if (!ids.includes(d.devIDNO)) ids.push(d.devIDNO);
-    setText('subtitle', (ids.length === 1 ? 'Device ' : 'Devices ') + ids.join(', ') + ' · ' +
-      files.length + (files.length === 1 ? ' file' : ' files'));
-    document.title = 'Gorvane report · ' + ids.join(', ');
+    const many = ids.length > 8 ? ids.length + ' vehicles: ' + ids.slice(0, 6).join(', ') + ' and ' + (ids.length - 6) + ' more'
+      : (ids.length === 1 ? 'Device ' : 'Devices ') + ids.join(', ');
+    setText('subtitle', many + ' · ' + files.length + (files.length === 1 ? ' file' : ' files'));
+    document.title = 'Gorvane report · ' + (ids.length > 8 ? ids.length + ' vehicles' : ids.join(', '));
     const tz = series.timeZone;
     setText('clock', tz === null || tz === undefined
       ? 'Times as the device recorded them'
@@ -826,7 +1319,7 @@
     dl.id = 'totals';
     old.replaceWith(dl);
     setText('generator', 'Made by ' + (series.generator || 'gorvane-export') + ' from ' +
-      files.map((f) => f.path).join(', ') + '.');
+      (files.length <= 20 ? files.map((f) => f.path).join(', ') : files.length + ' files, each in the table of files') + '.');
   }
 
   function addTiles(map, url) {
@@ -874,7 +1367,31 @@
       L.DomEvent.disableClickPropagation(box);
       return box;
     };
-    legend.addTo(map);
+    return legend.addTo(map);
+  }
+
+  // The fleet's legend: each vehicle's colour; a click on one shows it alone.
+  function addFleetLegend(map, devices, pick) {
+    const legend = L.control({ position: 'bottomright' });
+    legend.onAdd = () => {
+      const box = el('div', 'legend fleet-legend');
+      box.appendChild(el('div', 'legend-title', 'Vehicles'));
+      devices.forEach((d, i) => {
+        const row = el('button', 'legend-row legend-vehicle');
+        row.type = 'button';
+        row.dataset.device = String(i);
+        const sw = el('span', 'swatch line');
+        sw.style.background = vehicleColor(i);
+        row.appendChild(sw);
+        row.appendChild(document.createTextNode(String(d.devIDNO)));
+        row.addEventListener('click', () => pick(i));
+        box.appendChild(row);
+      });
+      L.DomEvent.disableClickPropagation(box);
+      L.DomEvent.disableScrollPropagation(box);
+      return box;
+    };
+    return legend.addTo(map);
   }
 
   function popupBox(title, device, rows, path) {

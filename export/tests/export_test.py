@@ -1574,8 +1574,9 @@ def group_html(program, work, check, _):
         if html is None:
             continue
         check.true(f"{name!r}: no markup from the name", "alert" not in html.replace(
-            raw_script(html, "gorvane-data"), "").replace(raw_script(html, "gorvane-series"), ""))
-        for script in ("gorvane-data", "gorvane-series"):
+            raw_script(html, "gorvane-data"), "").replace(raw_script(html, "gorvane-series"), "").replace(
+            raw_script(html, "gorvane-daily"), ""))
+        for script in ("gorvane-data", "gorvane-series", "gorvane-daily"):
             body = raw_script(html, script)
             check.true(f"{name!r}: no <, > or & in {script}", not any(c in body for c in "<>&"))
         try:
@@ -1686,8 +1687,9 @@ def group_html_usage(program, work, check, _):
 def group_html_browser(program, work, check, _):
     """Reports that the real program wrote, opened in headless Chromium by the
     page's own browser checks (tests/report/report_test.js): the example
-    days, a hostile file name with UTC times, and a week whose track and
-    charts were thinned."""
+    van's days, a hostile file name with UTC times, and a week whose track
+    and charts were thinned; and the examples' folder as a fleet's page
+    (tests/report/fleet_test.js), its days those of --daily."""
     top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
     node = shutil.which("node")
     if program.windows or node is None:
@@ -1705,7 +1707,9 @@ def group_html_browser(program, work, check, _):
         check.true(f"{name}: written", os.path.exists(out), err)
         pages.append(out)
 
-    report("examples.html", examples, status=1)  # broken-20191225.dat is refused
+    # The examples' folder holds several devices: a fleet's page, checked
+    # apart below; the van's two days are one vehicle's page.
+    report("van.html", os.path.join(examples, "24680-20191226.dat"), os.path.join(examples, "24680-20191227.dat"))
     hostile = write(work, "<b>&amp;\u2215'\"x-20191225.dat", report_day())
     report("hostile.html", "--utc-offset=-05:30", hostile)
     week = b"".join(record(packed_time(2019, 12, 1 + k * 10 // 86400, k * 10 % 86400 // 3600,
@@ -1723,6 +1727,24 @@ def group_html_browser(program, work, check, _):
         return SKIPPED
     failures = [line for line in text.splitlines() if line.lstrip().startswith("not ok")]
     check.equal("the page's browser checks on reports of the real program", (done.returncode, failures), (0, []))
+    if done.returncode != 0:
+        print(text[-3000:])
+
+    # Fleets: the examples' folder, and it again with its times in UTC; each
+    # page's days must be the rows of --daily on the same files.
+    fleets = []
+    for name, args, status in (("examples.html", [examples], 1), ("examples-utc.html", ["--utc-offset=+08:00", examples], 1)):
+        pages.clear()
+        report(name, *args, status=status)
+        daily = os.path.join(work, name + ".daily.csv")
+        code, out, _ = program.run("--daily", "-o", daily, examples)
+        check.equal(f"{name}: --daily exit status", code, 1)
+        fleets.append(pages[0] + "=" + daily)
+    done = subprocess.run([node, os.path.join(top, "tests", "report", "fleet_test.js")] + fleets, cwd=top,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=500)
+    text = done.stdout.decode("utf-8", "replace")
+    failures = [line for line in text.splitlines() if line.lstrip().startswith("not ok")]
+    check.equal("the fleet's browser checks on reports of the real program", (done.returncode, failures), (0, []))
     if done.returncode != 0:
         print(text[-3000:])
     return 0

@@ -291,5 +291,65 @@ TEST(ChartReducer, LeavesOutARecordEarlierThanTheOneBefore) {
     EXPECT_EQ(kept[2].speed, 4);
 }
 
+// A fleet's share: a track thinned to a number of places keeps places given,
+// in order, its two ends, and no more than asked; one short enough is kept.
+TEST(ThinTrack, KeepsTheEndsAndNoMoreThanItsShare) {
+    const std::vector<TrackPoint> month = Simplified(NoisyDrive(60'000, 5), {});
+    const std::vector<TrackPoint> square = {
+        {0, 0, 0, 0}, {10, 0, 1'000'000, 0}, {20, 1'000'000, 1'000'000, 0}, {30, 1'000'000, 0, 0}, {40, 0, 0, 0}};
+    struct Case {
+        std::string name;
+        const std::vector<TrackPoint>& points;
+        std::size_t most;
+    };
+    for (const Case& c : {Case{"a month, 300 places", month, 300}, Case{"a month, 2", month, 2},
+                          Case{"a month, asked for 0", month, 0}, Case{"a square of 5, 5", square, 5},
+                          Case{"a square of 5, 4", square, 4}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TrackPoint> kept = ThinTrack(c.points, c.most);
+        const std::vector<std::size_t> at = Positions(c.points, kept);
+        ASSERT_EQ(at.size(), kept.size()) << "a kept place that was not given, or out of order";
+        ASSERT_GE(kept.size(), 2u);
+        EXPECT_EQ(at.front(), 0u);
+        EXPECT_EQ(at.back(), c.points.size() - 1);
+        EXPECT_LE(kept.size(), std::max<std::size_t>(2, c.most));
+        if (c.points.size() <= c.most) {
+            EXPECT_EQ(kept.size(), c.points.size());
+        } else {
+            EXPECT_GT(kept.size(), std::max<std::size_t>(2, c.most) / 8) << "thinned far beyond its share";
+        }
+    }
+}
+
+// Thinned chart records are records given, in order, no more than asked, and
+// the greatest speed and the least fuel of them all stay.
+TEST(ThinChart, KeepsTheExtremesWithinItsShare) {
+    const std::vector<ChartSample> month = RandomSeries(60'000, 6);
+    for (const std::size_t most : {std::size_t{12}, std::size_t{300}, std::size_t{5'000}, std::size_t{100'000}}) {
+        SCOPED_TRACE(most);
+        const std::vector<ChartSample> kept = ThinChart(month, most);
+        EXPECT_LE(kept.size(), most);
+        if (month.size() <= most) {
+            EXPECT_EQ(kept.size(), month.size());
+        }
+        std::size_t i = 0;
+        for (const ChartSample& sample : kept) {
+            while (i < month.size() && !Same(month[i], sample)) {
+                ++i;
+            }
+            ASSERT_LT(i, month.size()) << "a kept record not given, or out of order";
+            ++i;
+        }
+        auto fastest = [](const ChartSample& a, const ChartSample& b) { return a.speed < b.speed; };
+        auto emptiest = [](const ChartSample& a, const ChartSample& b) {
+            return (a.fuel == 0 ? UINT32_MAX : a.fuel) < (b.fuel == 0 ? UINT32_MAX : b.fuel);
+        };
+        EXPECT_EQ(std::max_element(kept.begin(), kept.end(), fastest)->speed,
+                  std::max_element(month.begin(), month.end(), fastest)->speed);
+        EXPECT_EQ(std::min_element(kept.begin(), kept.end(), emptiest)->fuel,
+                  std::min_element(month.begin(), month.end(), emptiest)->fuel);
+    }
+}
+
 }  // namespace
 }  // namespace exporter

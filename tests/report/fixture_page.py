@@ -2,14 +2,18 @@
 """Writes a report page with hand-made data, as gorvane-export -f html lays it out.
 
 The page is the built page's head and tail (page-head.html, page-tail.html from
-the build's report/page/ folder) around the two data scripts. The data is one
-day: device 12345 with two files (three trips, two stops, a fuel fill and a
-drain in the first; one trip in the second) and device 67890 with one file
-(two trips, a stop, and a stretch with no fuel reading).
+the build's report/page/ folder) around the three data scripts. The data is
+device 12345 with two files (three trips, two stops, a fuel fill and a drain in
+the first; one trip in the second, the next day) and device 67890 with one
+file (two trips, a stop, and a stretch with no fuel reading); --vehicles keeps
+only the devices named. --fleet N writes instead N vans over --days days, a
+file a day, with fills and night drains. The --daily rows go into
+#gorvane-daily.
 
     fixture_page.py --assets build/native/report/page -o page.html [--hostile] [--utc-offset=+HH:MM]
+                    [--vehicles DEV[,DEV]] [--fleet N --days D]
 
---hostile gives the second device's file a name with markup in it;
+--hostile gives a file a name with markup in it;
 --utc-offset=+08:00 writes the times in UTC, as gorvane-export does with it.
 """
 import argparse
@@ -176,6 +180,77 @@ def file_items(path, dev, recs):
     return trips, stops, fuel
 
 
+def clock_of(text):
+    """Seconds of the clock from a time of the features (as recorded, or UTC)."""
+    t = int(datetime.strptime(text.rstrip("Z"), "%Y-%m-%dT%H:%M:%S").replace(tzinfo=timezone.utc).timestamp())
+    return t + (utc_offset or 0) if text.endswith("Z") else t
+
+
+def daily_rows(files, features):
+    """The --daily rows: per device, per day of its clock, in the order of the
+    devices. The fixture's trips and stops never cross midnight, so each
+    counts whole in the day it begins."""
+    order, recs_of = [], {}
+    for path, dev, recs in files:
+        if dev not in recs_of:
+            order.append(dev)
+            recs_of[dev] = []
+        recs_of[dev] += recs
+    rows = []
+    for dev in order:
+        days = {}
+        for r in recs_of[dev]:
+            days.setdefault(clock(r["t"])[:10], []).append(r)
+        items = [f["properties"] for f in features if f["properties"]["devIDNO"] == dev]
+        for date in sorted(days):
+            recs = days[date]
+            mine = [p for p in items if clock(clock_of(p["start"]))[:10] == date]
+            of = lambda kind: [p for p in mine if p["kind"] == kind]
+            total = lambda ps, k: sum(round(float(p[k].text) * 1000) for p in ps)
+            mileage = recs[-1]["mileage"] - recs[0]["mileage"]
+            rows.append({
+                "devIDNO": dev, "date": date,
+                "firstDatetime": clock(recs[0]["t"]).replace("T", " "),
+                "lastDatetime": clock(recs[-1]["t"]).replace("T", " "),
+                "records": len(recs),
+                "driveKm": Num(f"{total(of('trip'), 'gpsKm') / 1000:.3f}"),
+                "mileageKm": Num(f"{mileage / 1000:.3f}") if mileage >= 0 else None,
+                "maxSpeed": Num(f"{max(r['speed'] for r in recs) / 10:.1f}"),
+                "movingSeconds": sum(p["seconds"] for p in of("trip")),
+                "stoppedSeconds": sum(p["seconds"] for p in of("stop")),
+                "trips": len(of("trip")),
+                "fuelUsed": Num(f"{total(of('trip'), 'fuelUsed') / 1000:.2f}"),
+                "fills": len(of("fill")),
+                "fuelFilled": Num(f"{total(of('fill'), 'change') / 1000:.2f}"),
+                "drains": len(of("drain")),
+                "fuelDrained": Num(f"{-total(of('drain'), 'change') / 1000:.2f}"),
+            })
+    return rows
+
+
+def make_fleet(hostile, vehicles, days):
+    """A small fleet: each van a file a day, a different round each, a fill on
+    some days and a drain at night on others."""
+    files = []
+    t0 = int(datetime(2019, 12, 23, 7, 0, tzinfo=timezone.utc).timestamp())
+    for v in range(vehicles):
+        dev = str(24600 + 11 * v)
+        lat, lng = 22.50 + 0.05 * (v % 3), 113.95 + 0.07 * v
+        fuel, mil, hd = 40.0 + 3 * v, 40000.0 + 1000 * v, 30.0 * v
+        for day in range(days):
+            plan = [("drive", (720, 1200, 600, 960, 840)[v % 5], 50 + 4 * v, 0.8 + 0.3 * v),
+                    ("stop", 300, 30.0 if (v + day) % 3 == 0 else 0),
+                    ("drive", 480 + 60 * day, 62, -1.1 - 0.2 * v),
+                    ("stop", 600, -(6.0 + 2 * v + day) if (v + 2 * day) % 3 == 1 else 0),
+                    ("drive", 300, 40, 2.0)]
+            recs, lat, lng, fuel, mil, hd = drive(t0 + day * 86400 + v * 1800, lat, lng, plan, fuel, mil, hd)
+            name = "fleet/%s-201912%02d.dat" % (dev, 23 + day)
+            if hostile and v == 1 and day == 0:
+                name = "fleet/<script>alert(1)</script> & <b>bold</b>/%s-201912%02d.dat" % (dev, 23 + day)
+            files.append((name, dev, recs))
+    return assemble(files)
+
+
 def summary(recs):
     cell = lambda t: clock(t).replace("T", " ")
     return {
@@ -188,7 +263,7 @@ def summary(recs):
     }
 
 
-def make(hostile, days=1):
+def make(hostile, days=1, only=None):
     t0 = int(datetime(2019, 12, 25, 8, 0, tzinfo=timezone.utc).timestamp())
     day2 = int(datetime(2019, 12, 26, 9, 0, tzinfo=timezone.utc).timestamp())
     t3 = int(datetime(2019, 12, 25, 14, 0, tzinfo=timezone.utc).timestamp())
@@ -213,7 +288,13 @@ def make(hostile, days=1):
         second = "examples/<script>alert(1)</script>/67890 & <b>bold</b>-20191225.dat"
     files = [("examples/12345-20191225.dat", "12345", a), ("examples/12345-20191226.dat", "12345", b),
              (second, "67890", c)]
+    if only:
+        files = [f for f in files if f[1] in only]
+    return assemble(files)
 
+
+def assemble(files):
+    """The two data scripts and the --daily rows of files [(path, devIDNO, records)]."""
     features = []
     per_device = {}
     for path, dev, recs in files:
@@ -258,7 +339,7 @@ def make(hostile, days=1):
         "files": [{"path": p, "devIDNO": d, "summary": summary(r)} for p, d, r in files],
         "devices": devices,
     }
-    return data, series
+    return data, series, daily_rows(files, features)
 
 
 def main():
@@ -272,6 +353,8 @@ def main():
     ap.add_argument("--utc-offset", help="+HH:MM: the device's clock offset; times written in UTC")
     ap.add_argument("--days", type=int, default=1,
                     help="the first file's day repeated this many days, for a large page")
+    ap.add_argument("--vehicles", help="DEV[,DEV]: only these devices' files")
+    ap.add_argument("--fleet", type=int, metavar="N", help="a fleet of N vans over --days days instead")
     args = ap.parse_args()
 
     with open(os.path.join(args.assets, "page-head.html"), encoding="utf-8") as f:
@@ -283,10 +366,14 @@ def main():
         if not m:
             ap.error("--utc-offset takes +HH:MM")
         utc_offset = (-1 if m[1] == "-" else 1) * (int(m[2]) * 3600 + int(m[3]) * 60)
-    data, series = make(args.hostile, args.days)
+    if args.fleet:
+        data, series, daily = make_fleet(args.hostile, args.fleet, args.days)
+    else:
+        data, series, daily = make(args.hostile, args.days, args.vehicles.split(",") if args.vehicles else None)
     page = (head
             + '<script type="application/geo+json" id="gorvane-data">' + script_json(data) + "</script>\n"
             + '<script type="application/json" id="gorvane-series">' + script_json(series) + "</script>\n"
+            + '<script type="application/json" id="gorvane-daily">' + script_json(daily) + "</script>\n"
             + tail)
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:

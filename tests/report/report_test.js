@@ -259,12 +259,14 @@ pages.forEach((file, pageIndex) => {
         text: document.body.textContent,
         scripts: document.scripts.length,
         bold: document.querySelectorAll('b').length,
+        days: document.getElementById('gorvane-daily') !== null,
       }));
       for (const f of series.files) {
         assert.ok(r.text.includes(f.path), `${f.path} is not in the page as text`);
         assert.ok(r.text.includes(f.devIDNO));
       }
-      assert.equal(r.scripts, 5, 'the data, Leaflet, uPlot, the page: no other script');
+      // The data (with the days when the page has them), Leaflet, uPlot, the page.
+      assert.equal(r.scripts, 5 + (r.days ? 1 : 0), 'no script but the data, Leaflet, uPlot and the page');
       assert.equal(r.bold, 0, 'markup from a file name became an element');
       assert.deepEqual(dialogs, []);
     });
