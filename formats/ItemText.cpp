@@ -56,4 +56,22 @@ void PutDelimitedLine(OutputBuffer& out, const Cells& cells, bool tsv) {
     out.Put(line);
 }
 
+void PutTableStart(OutputBuffer& out, std::span<const std::string_view> names, bool tsv, bool header, bool bom) {
+    if (bom) {
+        out.Put(kUtf8Bom);
+    }
+    if (!header) {
+        return;
+    }
+    std::string line;
+    for (const std::string_view name : names) {
+        if (!line.empty()) {
+            line += tsv ? '\t' : ',';
+        }
+        line += name;
+    }
+    line += tsv ? "\n" : "\r\n";
+    out.Put(line);
+}
+
 }  // namespace exporter

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "formats/Output.h"
 #include "formats/Times.h"
@@ -20,5 +21,9 @@ void AppendProperties(std::string& into, std::span<const Column> columns, const 
 
 // Writes the cells as one CSV (RFC 4180, CRLF) or TSV (LF) line.
 void PutDelimitedLine(OutputBuffer& out, const Cells& cells, bool tsv);
+
+// What a table of named columns starts with: the byte-order mark when asked
+// for, then the line of the column names when asked for.
+void PutTableStart(OutputBuffer& out, std::span<const std::string_view> names, bool tsv, bool header, bool bom);
 
 }  // namespace exporter

@@ -29,22 +29,7 @@ public:
           bom_(options.bom),
           journeys_(options.journey, *this) {}
 
-    void Begin() override {
-        if (bom_) {
-            out_.Put(kUtf8Bom);
-        }
-        if (header_) {
-            std::string line;
-            for (const std::string_view name : kSummaryColumns) {
-                if (!line.empty()) {
-                    line += tsv_ ? '\t' : ',';
-                }
-                line += name;
-            }
-            line += tsv_ ? "\n" : "\r\n";
-            out_.Put(line);
-        }
-    }
+    void Begin() override { PutTableStart(out_, kSummaryColumns, tsv_, header_, bom_); }
 
     void BeginFile(const FileInfo& file) override {
         journeys_.BeginFile(file);

@@ -261,7 +261,9 @@ TEST(TrackStream, LeavesTrailingBytesOutOnRequest) {
                                                          records.begin(),
                                                          records.begin() + static_cast<std::ptrdiff_t>(c.delivered))));
             EXPECT_FALSE(stream.Failed());
-            if (c.refusal == nullptr) EXPECT_EQ(stream.RecordCount(), c.delivered);
+            if (c.refusal == nullptr) {
+                EXPECT_EQ(stream.RecordCount(), c.delivered);
+            }
         }
         // Without the request nothing changes: the size decides as a load does.
         FakeSource source(c.size, bytes, 50);
