@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <tuple>
 #include <random>
@@ -209,14 +210,14 @@ std::vector<Strings> Slice(const std::vector<Strings>& rows, std::size_t first, 
                                 rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
 }
 
-// Types Ctrl+C and returns the clipboard's text once the program has put new
+// Does `act` and returns the clipboard's text once the program has put new
 // text there (the old text when it never does). While it waits, the test
 // only watches the clipboard's sequence number: opening the clipboard to
 // look would hold it, and the program, finding it held, would rightly make
 // no copy. The clipboard is read only after it has changed.
-std::wstring CopyWithCtrlC(const std::wstring& old) {
+std::wstring NewClipboardTextAfter(const std::function<void()>& act, const std::wstring& old) {
     DWORD seen = GetClipboardSequenceNumber();
-    TypeCtrlKey('C');
+    act();
     std::wstring text = old;
     WaitUntil([&] {
         const DWORD now = GetClipboardSequenceNumber();
@@ -225,6 +226,11 @@ std::wstring CopyWithCtrlC(const std::wstring& old) {
         return (text = ClipboardText()) != old;
     });
     return text;
+}
+
+// Types Ctrl+C: see NewClipboardTextAfter.
+std::wstring CopyWithCtrlC(const std::wstring& old) {
+    return NewClipboardTextAfter([] { TypeCtrlKey('C'); }, old);
 }
 
 // Keys typed into the program through the system's input: Ctrl+A, Ctrl+C.
@@ -657,8 +663,7 @@ TEST(Program, ContextMenuOpensByMouseAndKeyboardAndItsItemsWork) {
     ASSERT_TRUE(WaitUntil([&] { return list.SelectedCount() == 4; }));
     program.FocusList();  // from the keyboard: a right-click below the rows would clear the selection
     TypeKey(VK_F10, true);
-    ChooseFromMenu(program, 'C');
-    EXPECT_EQ(NewClipboardText(L"earlier text"), CopiedText(rows));
+    EXPECT_EQ(NewClipboardTextAfter([&] { ChooseFromMenu(program, 'C'); }, L"earlier text"), CopiedText(rows));
     EXPECT_EQ(Rows(program), rows);
 }
 

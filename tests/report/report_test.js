@@ -86,13 +86,21 @@ function trackBounds(series) {
 }
 
 // An element scrolled into view, once any smooth scrolling has ended.
+// The element's box once it is in the window and stays put. A row click
+// scrolls the page smoothly to the map: a scroll still going on moves the
+// element out again, so it is brought back until it stays.
 async function settledBox(handle) {
-  await handle.scrollIntoView();
-  let box = await handle.boundingBox();
+  let viewHeight = 0;
+  const inView = (b) => viewHeight > 0 && b.y >= 0 && b.y + b.height <= viewHeight;
+  let box = null;
   for (let i = 0; i < 50; i++) {
+    if (!box || !inView(box)) {
+      await handle.scrollIntoView();
+      viewHeight = await handle.evaluate(() => window.innerHeight);
+    }
     await new Promise((r) => setTimeout(r, 80));
     const next = await handle.boundingBox();
-    if (next.x === box.x && next.y === box.y) return next;
+    if (box && next.x === box.x && next.y === box.y && inView(next)) return next;
     box = next;
   }
   return box;
