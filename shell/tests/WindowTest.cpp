@@ -12,7 +12,9 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,14 @@
 
 namespace {
 
+// Ten seconds, times GORVANE_TEST_TIME_SCALE where programs run slower than
+// on a real machine (the emulated one sets it from its measured speed).
+UINT WatchdogMilliseconds() {
+    const char* text = std::getenv("GORVANE_TEST_TIME_SCALE");
+    const long scale = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
+    return 10'000 * static_cast<UINT>(std::clamp(scale, 1L, 100L));
+}
+
 // Hands every WM_INITDIALOG and WM_NCDESTROY of this thread's windows, once
 // handled, to a callback.
 class WindowWatch {
@@ -41,7 +51,7 @@ public:
     explicit WindowWatch(Callback callback) : m_callback(std::move(callback)) {
         s_current = this;
         m_hook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, &WindowWatch::Hook, nullptr, ::GetCurrentThreadId());
-        m_timer = ::SetTimer(nullptr, 0, 10'000, &WindowWatch::Watchdog);
+        m_timer = ::SetTimer(nullptr, 0, WatchdogMilliseconds(), &WindowWatch::Watchdog);
     }
     WindowWatch(const WindowWatch&) = delete;
     WindowWatch& operator=(const WindowWatch&) = delete;

@@ -636,22 +636,18 @@ TEST(Program, ContextMenuOpensByMouseAndKeyboardAndItsItemsWork) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-#ifdef GORVANE_E2E_IN_GUEST
-        // In the emulated guest's 32-bit Wine a menu key typed through the
-        // system's input opens no menu (every run so far), while Shift+F10,
-        // which ends in the same WM_CONTEXTMENU, does. Not yet understood:
-        // the menu key is checked in the x86_64 build only.
-        if (std::string_view(way.name) == "menu key") {
-            std::printf("NOTE: the menu key is not typed in the emulated guest\n");
-            continue;
-        }
-#endif
         way.open();
         HWND menu = program.WaitForPopupMenu();
         ASSERT_NE(menu, nullptr);
-        DismissMenu(menu);
+        // Typed, not posted: the keys that opened the menu may still be on
+        // their way up, and a posted Esc would overtake them. F10's release
+        // would then reach the window after the menu closed and put it in
+        // menu mode, where the next click or key is lost. In order, the
+        // menu takes them all and Esc closes it; only Esc's release is left.
+        TypeKey(VK_ESCAPE);
         EXPECT_TRUE(WaitUntil([&] { return program.FindPopupMenu() == nullptr; }));
         program.Settle();
+        EXPECT_FALSE(program.InMenuMode());
         EXPECT_TRUE(program.OtherWindows().empty());
     }
 
@@ -663,6 +659,7 @@ TEST(Program, ContextMenuOpensByMouseAndKeyboardAndItsItemsWork) {
         program.Settle();
         if (HWND menu = program.FindPopupMenu()) DismissMenu(menu);
         EXPECT_TRUE(WaitUntil([&] { return program.FindPopupMenu() == nullptr; }));
+        EXPECT_FALSE(program.InMenuMode());
         EXPECT_EQ(program.WaitForDialog(kSaveCaption, 1500ms), nullptr);
         EXPECT_TRUE(program.OtherWindows().empty());
     }

@@ -344,6 +344,13 @@ void Program::RightClickList() const {
     SendInput(2, clicks, sizeof(INPUT));
 }
 
+bool Program::InMenuMode() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &info) &&
+           (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) != 0;
+}
+
 bool Program::WaitForExit(std::chrono::milliseconds timeout) const {
     return WaitForSingleObject(info_.hProcess, Scaled(static_cast<DWORD>(timeout.count()))) == WAIT_OBJECT_0;
 }

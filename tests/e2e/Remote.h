@@ -91,6 +91,9 @@ public:
     HWND WaitForPopupMenu(std::chrono::milliseconds timeout = 15s) const;
     // Right-clicks the list at its centre, through the system's input.
     void RightClickList() const;
+    // Whether the window's thread is tracking a menu, shown or not (as after
+    // F10 alone, which highlights the system menu and takes the next keys).
+    bool InMenuMode() const;
 
     bool WaitForExit(std::chrono::milliseconds timeout = 15s) const;
     bool Running() const;
