@@ -18,7 +18,13 @@
 // the device's trips, stops and fuel events; it writes them when the device's
 // files end. A day's file keeps every place and every record. A page of
 // several devices (a fleet) shares one budget of places and chart records:
-// each device is held thinned and gets its share at the page's end. Every text of
+// each device is held thinned and gets its share at the page's end. A fleet's
+// page is a large one, and its own data is written compactly: the files'
+// summaries as rows under one list of columns, the columns of times, places
+// and mileage as the first value and then the steps from one to the next
+// (named in the column set's "deltas"), and per device the number of its
+// features, which are one to a line, so that the page reads a vehicle's
+// items only when it is picked. Every text of
 // an item and of a summary is the one --trips, --fuel and --summary write
 // (journey/Items.h).
 //
@@ -231,18 +237,43 @@ public:
         }
         series += ",\"tiles\":";
         AppendString(series, tiles_);
-        series += ",\"files\":[";
-        for (std::size_t i = 0; i < files_.size(); ++i) {
-            const File& file = files_[i];
-            series += i == 0 ? "\n{\"path\":" : ",\n{\"path\":";
-            series += file.pathJson;
-            series += ",\"devIDNO\":";
-            series += file.deviceJson;
-            series += ",\"summary\":";
-            file.AppendSummary(series);
-            series += '}';
+        const bool fleet = held_.size() > 1;
+        if (fleet) {
+            // The fleet's distance, rounded once from the sum of its trips.
+            series += ",\"driveKm\":\"";
+            series += KilometresText(fleetKm_);
+            series += "\",\"files\":{\"columns\":[";
+            for (std::size_t i = 0; i < kSummaryColumns.size(); ++i) {
+                if (i != 0) {
+                    series += ',';
+                }
+                AppendString(series, kSummaryColumns[i]);
+            }
+            series += "],\"rows\":[";
+            for (std::size_t i = 0; i < files_.size(); ++i) {
+                const File& file = files_[i];
+                series += i == 0 ? "\n[" : ",\n[";
+                series += file.pathJson;
+                series += ',';
+                series += file.deviceJson;
+                file.AppendSummaryCells(series);
+                series += ']';
+            }
+            series += "]},\"devices\":[";
+        } else {
+            series += ",\"files\":[";
+            for (std::size_t i = 0; i < files_.size(); ++i) {
+                const File& file = files_[i];
+                series += i == 0 ? "\n{\"path\":" : ",\n{\"path\":";
+                series += file.pathJson;
+                series += ",\"devIDNO\":";
+                series += file.deviceJson;
+                series += ",\"summary\":";
+                file.AppendSummary(series);
+                series += '}';
+            }
+            series += "],\"devices\":[";
         }
-        series += "],\"devices\":[";
         out_.Put(series);
         WriteDevices();
         out_.Put("]}</script>\n<script type=\"application/json\" id=\"gorvane-daily\">[");
@@ -274,6 +305,15 @@ private:
             }
             json += '}';
         }
+
+        // The same cells, each after a comma, in the order of kSummaryColumns.
+        void AppendSummaryCells(std::string& json) const {
+            const Cells all = SummaryCells(cells, journey);
+            for (std::size_t i = 2; i < kSummaryColumns.size() && i < all.size(); ++i) {
+                json += ',';
+                AppendString(json, all[i]);
+            }
+        }
     };
 
     // A finished device's series, written at the page's end.
@@ -282,6 +322,7 @@ private:
         std::vector<TrackPoint> track;
         std::vector<ChartSample> chart;
         std::string totals;  // JSON, safe for the script
+        std::uint64_t features = 0;  // written to gorvane-data
     };
 
     struct Device {
@@ -386,9 +427,10 @@ private:
         }
         Device& device = *device_;
         const std::vector<TrackPoint>& track = device.track.Finish();
-        WriteFeatures(device, track);
-        WriteDays(device.id);
         Held held;
+        held.features = WriteFeatures(device, track);
+        WriteDays(device.id);
+        fleetKm_ += device.km;
         held.deviceJson = device.deviceJson;
         held.track = track;
         held.chart = device.chart.Finish();
@@ -476,6 +518,7 @@ private:
     // a fleet shares a budget of places and chart records for the whole page.
     void WriteDevices() {
         const std::size_t count = held_.size();
+        const bool fleet = count > 1;
         const std::size_t places = std::max(kLeastPlaces, kPagePlaces / std::max<std::size_t>(1, count));
         const std::size_t samples = std::max(kLeastSamples, kPageSamples / std::max<std::size_t>(1, count));
         std::string json;
@@ -487,18 +530,23 @@ private:
             json.clear();
             json += i == 0 ? "\n{\"devIDNO\":" : ",\n{\"devIDNO\":";
             json += held.deviceJson;
+            if (fleet) {
+                json += ",\"features\":";
+                AppendInteger(json, static_cast<std::int64_t>(held.features));
+            }
             const std::vector<TrackPoint>& track = held.track;
             json += ",\"track\":{\"t\":[";
-            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.t); });
+            PutSteps(json, track, fleet, [](const TrackPoint& p) { return std::int64_t{p.t}; });
             json += "],\"lat\":[";
-            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lat); });
+            PutSteps(json, track, fleet, [](const TrackPoint& p) { return std::int64_t{p.lat}; });
             json += "],\"lng\":[";
-            PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.lng); });
+            PutSteps(json, track, fleet, [](const TrackPoint& p) { return std::int64_t{p.lng}; });
             json += "],\"speed\":[";
             PutColumn(json, track, [](std::string& j, const TrackPoint& p) { AppendInteger(j, p.speed); });
+            json += fleet ? "],\"deltas\":[\"t\",\"lat\",\"lng\"" : "";
             const std::vector<ChartSample>& chart = held.chart;
             json += "]},\"chart\":{\"t\":[";
-            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.t); });
+            PutSteps(json, chart, fleet, [](const ChartSample& s) { return std::int64_t{s.t}; });
             json += "],\"speed\":[";
             PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.speed); });
             json += "],\"fuel\":[";
@@ -510,7 +558,8 @@ private:
                 }
             });
             json += "],\"mileage\":[";
-            PutColumn(json, chart, [](std::string& j, const ChartSample& s) { AppendInteger(j, s.mileage); });
+            PutSteps(json, chart, fleet, [](const ChartSample& s) { return std::int64_t{s.mileage}; });
+            json += fleet ? "],\"deltas\":[\"t\",\"mileage\"" : "";
             json += "]},\"totals\":";
             json += held.totals;
             json += '}';
@@ -529,9 +578,24 @@ private:
         }
     }
 
-    // The device's features in time order: a trip's line through the kept
-    // places between its ends, the ends always.
-    void WriteFeatures(Device& device, const std::vector<TrackPoint>& track) {
+    // A column as its values, or as the first value and the steps between them.
+    template <typename Row, typename Value>
+    static void PutSteps(std::string& json, const std::vector<Row>& rows, bool steps, Value value) {
+        std::int64_t previous = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i != 0) {
+                json += ',';
+            }
+            const std::int64_t v = value(rows[i]);
+            AppendInteger(json, steps ? v - previous : v);
+            previous = v;
+        }
+    }
+
+    // The device's features in time order, one to a line: a trip's line
+    // through the kept places between its ends, the ends always. Returns how
+    // many were written.
+    std::uint64_t WriteFeatures(Device& device, const std::vector<TrackPoint>& track) {
         std::stable_sort(device.items.begin(), device.items.end(), [](const Item& a, const Item& b) {
             return a.start < b.start || (a.start == b.start && a.rank < b.rank);
         });
@@ -561,6 +625,7 @@ private:
             json += '}';
             out_.Put(json);
         }
+        return device.items.size();
     }
 
     static void Coordinates(std::string& json, std::int32_t lat, std::int32_t lng) {
@@ -583,6 +648,7 @@ private:
     std::uint64_t daysWritten_ = 0;
 
     std::uint64_t featuresWritten_ = 0;
+    double fleetKm_ = 0;  // driven, of every device
 };
 
 }  // namespace

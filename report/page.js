@@ -13,11 +13,43 @@
   const propertiesSource = new WeakMap();
   const numberTexts = new WeakMap();
 
-  function readData() {
-    const text = document.getElementById('gorvane-data').textContent;
+  function readData(text) {
     const data = JSON.parse(text);
     findPropertiesTexts(text, (data && data.features) || []);
     return data;
+  }
+
+  // A fleet's features as gorvane-export writes them: one to a line, each
+  // device's together, as many as the device's "features" says. Returns each
+  // device's lines, or null when the text is not laid out so (it is then
+  // read whole).
+  function featureLines(text, devices) {
+    if (devices.length < 2 || !devices.every((d) => Number.isInteger(d.features) && d.features >= 0)) return null;
+    const lines = text.split('\n');
+    const total = devices.reduce((a, d) => a + d.features, 0);
+    if (total === 0 || lines.length !== total + 1 || lines[0] !== '{"type":"FeatureCollection","features":[') return null;
+    for (let i = 1; i < lines.length; i++) {
+      const end = i === total ? ']}' : ',';
+      const line = lines[i];
+      if (!line.endsWith(end)) return null;
+      lines[i] = line.slice(0, line.length - end.length);
+    }
+    let at = 1;
+    return devices.map((d) => lines.slice(at, (at += d.features)));
+  }
+
+  // One feature of such a line, with its properties' own text.
+  function readFeature(line) {
+    const f = JSON.parse(line);
+    const m = /"properties":(\{[^{}]*\})/.exec(line);
+    if (m && f && f.properties) propertiesSource.set(f.properties, m[1]);
+    return f;
+  }
+
+  // Whether a line of a fleet's data is a fuel event: the text can only
+  // stand so outside strings, where every quote is escaped.
+  function isFuelLine(line) {
+    return line.includes('"kind":"drain"') || line.includes('"kind":"fill"');
   }
 
   // Each feature's properties object as written. A properties object whose
@@ -56,7 +88,41 @@
   }
 
   function readSeries() {
-    return JSON.parse(document.getElementById('gorvane-series').textContent);
+    const series = JSON.parse(document.getElementById('gorvane-series').textContent);
+    // A fleet's files come as rows under one list of columns.
+    const f = series.files;
+    if (f && !Array.isArray(f) && Array.isArray(f.columns) && Array.isArray(f.rows)) {
+      series.files = f.rows.map((row) => {
+        const file = { path: null, devIDNO: null, summary: {} };
+        f.columns.forEach((k, i) => {
+          if (k === 'path' || k === 'devIDNO') file[k] = row[i];
+          else if (i < row.length) file.summary[k] = row[i];
+        });
+        return file;
+      });
+    }
+    for (const d of series.devices || []) {
+      addUpSteps(d.track);
+      addUpSteps(d.chart);
+    }
+    return series;
+  }
+
+  // Columns written as their first value and the steps from one value to the
+  // next (those named in "deltas") back to their values; a null is skipped.
+  function addUpSteps(cols) {
+    if (!cols || !Array.isArray(cols.deltas)) return;
+    for (const k of cols.deltas) {
+      const a = cols[k];
+      if (!Array.isArray(a)) continue;
+      let v = 0;
+      for (let i = 0; i < a.length; i++) {
+        if (a[i] === null) continue;
+        v += a[i];
+        a[i] = v;
+      }
+    }
+    delete cols.deltas;
   }
 
   // Decimals of the columns, for browsers that give no source text of numbers.
@@ -254,12 +320,13 @@
 
   function build() {
     performance.mark('gorvane:start');
-    const data = readData();
     const series = readSeries();
     const daily = readDaily();
     const devices = series.devices || [];
     const files = series.files || [];
-    const features = (data && data.features) || [];
+    const dataText = document.getElementById('gorvane-data').textContent;
+    const linesOf = featureLines(dataText, devices);
+    const data = linesOf ? null : readData(dataText);
     const clockOffset = offsetSeconds(series.timeZone);
 
     // Which device each file belongs to: consecutive files of one device id.
@@ -278,17 +345,46 @@
       return devices.findIndex((d) => d.devIDNO === props.devIDNO);
     }
 
-    const items = { trip: [], stop: [], fill: [], drain: [] };
-    const fuelItems = [];
-    for (const f of features) {
+    // The items: every fill and drain of the page, and each device's trips,
+    // stops and fuel events. A fleet's page reads its fuel events now and a
+    // vehicle's other items when the vehicle is first shown.
+    const KINDS = new Set(['trip', 'stop', 'fill', 'drain']);
+    const fuelEvents = { fill: [], drain: [] };
+    const itemsOfDevice = devices.map(() => ({ trip: [], stop: [], fuel: [] }));
+    function itemOf(f, device) {
       const p = f && f.properties;
-      if (!p || !items[p.kind]) continue;
-      const item = {
-        feature: f, props: p, kind: p.kind, device: deviceOf(p),
-        from: isoSeconds(p.start), to: isoSeconds(p.end),
-      };
-      items[p.kind].push(item);
-      if (p.kind === 'fill' || p.kind === 'drain') fuelItems.push(item);
+      if (!p || !KINDS.has(p.kind)) return null;
+      return { feature: f, props: p, kind: p.kind, device, from: isoSeconds(p.start), to: isoSeconds(p.end) };
+    }
+    function file(item) {
+      if (item.kind === 'fill' || item.kind === 'drain') fuelEvents[item.kind].push(item);
+      const mine = itemsOfDevice[item.device];
+      if (mine) mine[item.kind === 'trip' || item.kind === 'stop' ? item.kind : 'fuel'].push(item);
+    }
+    const unread = devices.map(() => null);  // a device's lines, its fuel events read
+    if (linesOf) {
+      linesOf.forEach((lines, device) => {
+        unread[device] = lines.map((line) => (isFuelLine(line) ? itemOf(readFeature(line), device) : line));
+        for (const x of unread[device]) if (x && typeof x !== 'string') fuelEvents[x.kind].push(x);
+      });
+    } else {
+      for (const f of (data && data.features) || []) {
+        const item = itemOf(f, f && f.properties ? deviceOf(f.properties) : -1);
+        if (item) file(item);
+      }
+    }
+    // A device's items, read from its lines the first time.
+    function itemsOf(device) {
+      const lines = unread[device];
+      if (lines) {
+        unread[device] = null;
+        const mine = itemsOfDevice[device];
+        for (const x of lines) {
+          const item = typeof x === 'string' ? itemOf(readFeature(x), device) : x;
+          if (item) mine[item.kind === 'trip' || item.kind === 'stop' ? item.kind : 'fuel'].push(item);
+        }
+      }
+      return itemsOfDevice[device] || { trip: [], stop: [], fuel: [] };
     }
 
     // The days of each device: the rows of one journey come together, in the
@@ -360,11 +456,11 @@
     // shown: [{ dev, index }] the devices drawn (dev possibly cut to one day);
     // period: null, or { from, to } that the items must begin in.
     function vehicleView(shown, period) {
-      const inView = (item) => shown.some((s) => s.index === item.device) &&
-        (!period || (item.from !== null && item.from >= period.from && item.from < period.to));
-      const trips = items.trip.filter(inView);
-      const stops = items.stop.filter(inView);
-      const fuel = fuelItems.filter(inView);
+      const inView = (item) => !period || (item.from !== null && item.from >= period.from && item.from < period.to);
+      const mine = (kind) => [].concat(...shown.map((s) => itemsOf(s.index)[kind])).filter(inView);
+      const trips = mine('trip');
+      const stops = mine('stop');
+      const fuel = mine('fuel');
       const byIndex = [];
       for (const s of shown) byIndex[s.index] = s.dev;
       const layers = [];
@@ -484,8 +580,8 @@
         devicesBox.appendChild(section);
         const state = {
           index,
-          stops: items.stop.filter((i) => i.device === index && i.from !== null && i.to !== null),
-          fuel: fuelItems.filter((i) => i.device === index && i.from !== null),
+          stops: itemsOf(index).stop.filter((i) => i.from !== null && i.to !== null),
+          fuel: itemsOf(index).fuel.filter((i) => i.from !== null),
           selected: null,
           charts: [],
           full: null,
@@ -982,6 +1078,7 @@
 
     // ---- The vehicles, with the sums of their days
     const vehicles = devices.map((dev, index) => vehicleFigures(dev, daysOf[index], clockOffset));
+    const fleetKm = fleetDriveKm(series, devices);
     const VEHICLE_COLUMNS = [
       ['color', ''], ['devIDNO', 'Vehicle'], ['days', 'Days'], ['driveKm', 'Driven km'],
       ['movingHours', 'Moving h'], ['stoppedHours', 'Stopped h'], ['fuelUsed', 'Fuel used'],
@@ -1052,7 +1149,7 @@
         table.tBodies[0].replaceChildren(frag);
       }
       drawVehicleRows();
-      const whole = rowOf(fleetFigures(vehicles), null);
+      const whole = rowOf(fleetFigures(vehicles, fleetKm), null);
       whole.classList.add('fleet-row');
       (table.tFoot || table.createTFoot()).appendChild(whole);
       const picked = (e) => {
@@ -1069,8 +1166,8 @@
       // Every drain of the fleet, the largest loss first; the fills apart.
       const byChange = (sign) => (a, b) => sign * ((a.props.change || 0) - (b.props.change || 0)) ||
         (a.from || 0) - (b.from || 0) || a.device - b.device;
-      const drains = items.drain.slice().sort(byChange(1));
-      const fills = items.fill.slice().sort(byChange(-1));
+      const drains = fuelEvents.drain.slice().sort(byChange(1));
+      const fills = fuelEvents.fill.slice().sort(byChange(-1));
       const FLEET_FUEL_COLUMNS = [
         ['devIDNO', 'Vehicle'], ['start', 'Start'], ['place', 'Place'], ['before', 'Before'], ['after', 'After'],
         ['change', 'Change'],
@@ -1193,11 +1290,14 @@
 
   // What the vehicles' table shows of a device, and the numbers it sorts by.
   // Without day rows (a page written without them) the device's totals stand in.
+  // The distance is the device's own total where the page has it: its trips'
+  // legs added up and rounded once, as the vehicle's view shows it.
   function vehicleFigures(dev, days, clockOffset) {
     const v = { devIDNO: String(dev.devIDNO) };
+    const km = decimalOf(dev.totals && dev.totals.driveKm);
     if (days.length > 0) {
       v.days = days.length;
-      v.driveKm = sumScaled(days, 'driveKm', 3);
+      v.driveKm = km !== null ? km : sumScaled(days, 'driveKm', 3);
       v.moving = days.reduce((a, r) => a + (Number(r.movingSeconds) || 0), 0);
       v.stopped = days.reduce((a, r) => a + (Number(r.stoppedSeconds) || 0), 0);
       v.fuelUsed = sumScaled(days, 'fuelUsed', 2);
@@ -1242,11 +1342,27 @@
     return { v, sort, text };
   }
 
+  // A decimal text ("507.334") as its number; null when it is none.
+  function decimalOf(text) {
+    if (typeof text !== 'string' || !/^-?\d+(\.\d+)?$/.test(text)) return null;
+    return Number(text);
+  }
+
+  // The fleet's distance as one text for the header and the vehicles' table:
+  // the page's own, rounded once from the sum of every trip, or else the
+  // devices' totals added up.
+  function fleetDriveKm(series, devices) {
+    if (decimalOf(series.driveKm) !== null) return series.driveKm;
+    const kms = devices.map((d) => (d.totals || {}).driveKm);
+    return kms.every((k) => decimalOf(k) !== null) ? sumDecimals(kms, 3) : null;
+  }
+
   // The whole fleet's row.
-  function fleetFigures(vehicles) {
+  function fleetFigures(vehicles, driveKm) {
     const sum = (k, d) => Math.round(vehicles.reduce((a, x) => a + x.v[k] * Math.pow(10, d), 0)) / Math.pow(10, d);
+    const km = decimalOf(driveKm);
     return figuresOf({
-      devIDNO: 'Whole fleet', days: sum('days', 0), driveKm: sum('driveKm', 3), moving: sum('moving', 0),
+      devIDNO: 'Whole fleet', days: sum('days', 0), driveKm: km !== null ? km : sum('driveKm', 3), moving: sum('moving', 0),
       stopped: sum('stopped', 0), fuelUsed: sum('fuelUsed', 2), fills: sum('fills', 0), fuelFilled: sum('fuelFilled', 2),
       drains: sum('drains', 0), fuelDrained: sum('fuelDrained', 2),
       maxSpeed: vehicles.reduce((a, x) => Math.max(a, x.v.maxSpeed), 0),
@@ -1281,8 +1397,9 @@
     return a + ' – ' + b;
   }
 
-  function totalsList(devs, extra) {
+  function totalsList(devs, extra, driveKm) {
     const t = totalsOf(devs);
+    if (driveKm !== undefined && driveKm !== null) t.driveKm = driveKm;
     const dl = el('dl', 'totals');
     const add = (label, value, note) => {
       const box = el('div', 'total');
@@ -1315,7 +1432,9 @@
       ? 'Times as the device recorded them'
       : 'Times in UTC (the device clock was UTC' + (tz === 'Z' ? '' : tz) + ')');
     const old = document.getElementById('totals');
-    const dl = totalsList(devices, devices.length > 1 ? [['Devices', String(devices.length)]] : []);
+    const dl = devices.length > 1
+      ? totalsList(devices, [['Devices', String(devices.length)]], fleetDriveKm(series, devices))
+      : totalsList(devices, []);
     dl.id = 'totals';
     old.replaceWith(dl);
     setText('generator', 'Made by ' + (series.generator || 'gorvane-export') + ' from ' +

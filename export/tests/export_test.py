@@ -1436,7 +1436,28 @@ def report_data(html):
         opening = f'<script type="{kind}" id="{name}">'
         start = html.index(opening) + len(opening)
         scripts[name] = json.loads(html[start:html.index("</script>", start)])
-    return scripts["gorvane-data"], scripts["gorvane-series"]
+    return scripts["gorvane-data"], plain_series(scripts["gorvane-series"])
+
+
+def plain_series(series):
+    """A fleet's series as a one-device page has it: the files' rows as
+    objects, the columns written as steps ("deltas") as their values."""
+    files = series["files"]
+    if isinstance(files, dict):
+        series["files"] = []
+        for row in files["rows"]:
+            cells = dict(zip(files["columns"], row))
+            series["files"].append({"path": cells.pop("path"), "devIDNO": cells.pop("devIDNO"), "summary": cells})
+    for device in series["devices"]:
+        for columns in (device["track"], device["chart"]):
+            for key in columns.pop("deltas", []):
+                value, values = 0, []
+                for step in columns[key]:
+                    if step is not None:
+                        value += step
+                    values.append(None if step is None else value)
+                columns[key] = values
+    return series
 
 
 def small_day(count=60, lat=22_543_123, lng=114_057_865, day=25):

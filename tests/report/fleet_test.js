@@ -54,7 +54,30 @@ function readPage(file) {
   };
   const dailyText = take('gorvane-daily');
   assert.ok(dailyText !== null, `${file}: no #gorvane-daily script`);
-  return { data: JSON.parse(take('gorvane-data')), series: JSON.parse(take('gorvane-series')), dailyText, daily: JSON.parse(dailyText) };
+  return { data: JSON.parse(take('gorvane-data')), series: plainSeries(JSON.parse(take('gorvane-series'))), dailyText, daily: JSON.parse(dailyText) };
+}
+
+// A fleet's series as a one-vehicle page has it: its files' rows as objects,
+// the columns written as steps ("deltas") as their values.
+function plainSeries(series) {
+  if (series.files && !Array.isArray(series.files)) {
+    const { columns, rows } = series.files;
+    series.files = rows.map((row) => {
+      const f = { summary: {} };
+      columns.forEach((k, i) => { if (k === 'path' || k === 'devIDNO') f[k] = row[i]; else f.summary[k] = row[i]; });
+      return f;
+    });
+  }
+  for (const d of series.devices) {
+    for (const cols of [d.track, d.chart]) {
+      for (const k of cols.deltas || []) {
+        let v = 0;
+        cols[k] = cols[k].map((x) => (x === null ? null : (v += x)));
+      }
+      delete cols.deltas;
+    }
+  }
+  return series;
 }
 
 // A --daily CSV as the page must carry it: number cells as numbers written
