@@ -441,7 +441,8 @@
     const popup = L.popup();
 
     // Table rows added after the page is drawn belong to the view that made
-    // them; a later view drops those not added yet.
+    // them; a later view drops those not added yet, but for the tables that
+    // stay from view to view (data-lasting).
     const laterRows = [];
     let generation = 0;
 
@@ -919,7 +920,9 @@
     // Shows a view: the fleet (device null), a device, or a day of it.
     function show(device, date) {
       generation++;
-      laterRows.length = 0;
+      // Only the rows of the tables that stay from view to view are still to come.
+      const lasting = laterRows.filter((later) => later.table.dataset.lasting);
+      laterRows.splice(0, laterRows.length, ...lasting);
       popup.remove();
       hoverMarker.remove();
       if (current) current.remove();
@@ -1042,7 +1045,7 @@
       const mine = generation;
       for (let i = first; i < rows.length; i += CHUNK_ROWS) {
         const from = i, to = Math.min(rows.length, i + CHUNK_ROWS);
-        laterRows.push(() => { if (mine === generation || table.dataset.lasting) addRows(from, to); });
+        laterRows.push({ table, run() { if (mine === generation || table.dataset.lasting) addRows(from, to); } });
       }
       if (onClick) {
         // One listener for all rows, those added later too.
@@ -1072,7 +1075,7 @@
     function addLaterRows() {
       const next = laterRows.shift();
       if (!next) return;
-      next();
+      next.run();
       setTimeout(addLaterRows, 0);
     }
 
@@ -1234,9 +1237,13 @@
     const summaryRows = files.map((f) => Object.assign({ path: f.path, devIDNO: f.devIDNO }, f.summary || {}));
     const summaryKeys = [];
     for (const r of summaryRows) for (const k of Object.keys(r)) if (!summaryKeys.includes(k)) summaryKeys.push(k);
-    document.getElementById('summary').dataset.lasting = '1';
-    fillTable('summary', summaryRows, summaryKeys.map((k) => [k, SUMMARY_LABELS[k] || k]),
+    const summaryTable = document.getElementById('summary');
+    summaryTable.dataset.lasting = '1';
+    const fillFiles = () => fillTable('summary', summaryRows, summaryKeys.map((k) => [k, SUMMARY_LABELS[k] || k]),
       (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null, null);
+    // A fleet's table of files, at the foot of its page, is made once the page is ready.
+    if (fleet) laterRows.push({ table: summaryTable, run: fillFiles });
+    else fillFiles();
 
     document.getElementById('back').addEventListener('click', () => {
       const v = gorvane.view;

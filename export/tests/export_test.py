@@ -1761,6 +1761,24 @@ def group_html_browser(program, work, check, _):
         code, out, _ = program.run("--daily", "-o", daily, examples)
         check.equal(f"{name}: --daily exit status", code, 1)
         fleets.append(pages[0] + "=" + daily)
+    # Two vans with a short drive and a stand a day for 260 days: more files
+    # than a table shows at once, so that the table of files is finished
+    # after the page is ready.
+    many = os.path.join(work, "many-days")
+    os.mkdir(many)
+    for van, lat in (("13579", 22_400_000), ("24680", 22_600_000)):
+        for k in range(260):
+            day = datetime(2019, 1, 1) + timedelta(days=k)
+            write(many, f"{van}-{day:%Y%m%d}.dat", b"".join(
+                record(packed_time(day.year, day.month, day.day, 8, i // 6, i % 6 * 10),
+                       speed_fuel(300 + i if i < 40 else 0, 4000 - min(i, 40) // 4), 1_000_000 + 100 * (k * 40 + min(i, 40)),
+                       114_000_000 + 700 * min(i, 40) + 50_000 * (k % 8), lat + 500 * min(i, 40) + 40_000 * (k // 8))
+                for i in range(60)))
+    pages.clear()
+    report("many-days.html", many)
+    code, _, _ = program.run("--daily", "-o", os.path.join(work, "many-days.daily.csv"), many)
+    check.equal("many-days.html: --daily exit status", code, 0)
+    fleets.append(pages[0] + "=" + os.path.join(work, "many-days.daily.csv"))
     done = subprocess.run([node, os.path.join(top, "tests", "report", "fleet_test.js")] + fleets, cwd=top,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=500)
     text = done.stdout.decode("utf-8", "replace")

@@ -7,8 +7,10 @@ device 12345 with two files (three trips, two stops, a fuel fill and a drain in
 the first; one trip in the second, the next day) and device 67890 with one
 file (two trips, a stop, and a stretch with no fuel reading); --vehicles keeps
 only the devices named. --fleet N writes instead N vans over --days days, a
-file a day, with fills and night drains. The --daily rows go into
-#gorvane-daily.
+file a day, with fills and night drains, its page laid out as a fleet's:
+a feature to a line and each device's count of them, the files' summaries as
+rows, tracks and charts as steps, the fleet's distance rounded once. The
+--daily rows go into #gorvane-daily.
 
     fixture_page.py --assets build/native/report/page -o page.html [--hostile] [--utc-offset=+HH:MM]
                     [--vehicles DEV[,DEV]] [--fleet N --days D]
@@ -25,6 +27,9 @@ import sys
 from datetime import datetime, timezone
 
 EARTH_KM = 6371.0088
+
+# Every trip's distance before it is rounded, for the fleet's total.
+trip_kms = []
 
 
 class Num:
@@ -138,6 +143,7 @@ def file_items(path, dev, recs):
         first, last = seg[0], seg[-1]
         if moving:
             km = path_km(seg)
+            trip_kms.append(km)
             hours = (last["t"] - first["t"]) / 3600
             props = {
                 "path": path, "devIDNO": dev, "kind": "trip",
@@ -342,6 +348,33 @@ def assemble(files):
     return data, series, daily_rows(files, features)
 
 
+def fleet_scripts(data, series):
+    """The data and series scripts as gorvane-export writes a fleet's."""
+    counts = {}
+    for f in data["features"]:
+        counts[f["properties"]["devIDNO"]] = counts.get(f["properties"]["devIDNO"], 0) + 1
+    devices = []
+    for d in series["devices"]:
+        track, chart = dict(d["track"]), dict(d["chart"])
+        for columns, keys in ((track, ("t", "lat", "lng")), (chart, ("t", "mileage"))):
+            for k in keys:
+                values = columns[k]
+                columns[k] = [v - (values[i - 1] if i else 0) for i, v in enumerate(values)]
+            columns["deltas"] = list(keys)
+        devices.append({"devIDNO": d["devIDNO"], "features": counts.get(d["devIDNO"], 0), "track": track,
+                        "chart": chart, "totals": d["totals"]})
+    columns = ["path", "devIDNO"] + list(series["files"][0]["summary"])
+    compact = dict(series)
+    compact.update({
+        "driveKm": f"{sum(trip_kms):.3f}",
+        "files": {"columns": columns, "rows": [[f["path"], f["devIDNO"]] + list(f["summary"].values())
+                                               for f in series["files"]]},
+        "devices": devices,
+    })
+    features = ",".join("\n" + script_json(f) for f in data["features"])
+    return '{"type":"FeatureCollection","features":[' + features + "]}", script_json(compact)
+
+
 def main():
     global utc_offset
     here = os.path.dirname(os.path.abspath(__file__))
@@ -368,11 +401,13 @@ def main():
         utc_offset = (-1 if m[1] == "-" else 1) * (int(m[2]) * 3600 + int(m[3]) * 60)
     if args.fleet:
         data, series, daily = make_fleet(args.hostile, args.fleet, args.days)
+        data_text, series_text = fleet_scripts(data, series)
     else:
         data, series, daily = make(args.hostile, args.days, args.vehicles.split(",") if args.vehicles else None)
+        data_text, series_text = script_json(data), script_json(series)
     page = (head
-            + '<script type="application/geo+json" id="gorvane-data">' + script_json(data) + "</script>\n"
-            + '<script type="application/json" id="gorvane-series">' + script_json(series) + "</script>\n"
+            + '<script type="application/geo+json" id="gorvane-data">' + data_text + "</script>\n"
+            + '<script type="application/json" id="gorvane-series">' + series_text + "</script>\n"
             + '<script type="application/json" id="gorvane-daily">' + script_json(daily) + "</script>\n"
             + tail)
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)

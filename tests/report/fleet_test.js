@@ -204,7 +204,8 @@ pages.forEach(({ file, daily: dailyCsv }, pageIndex) => {
     });
 
     if (fleet) {
-      test('the vehicles\' table: a row per vehicle with the sums of its days, and the fleet\'s', async () => {
+      test('the vehicles\' table: a row per vehicle with the sums of its days, and the fleet\'s; ' +
+           'the distance each vehicle\'s own total, the fleet\'s rounded once', async () => {
         const t = await page.evaluate(() => ({
           head: [...document.querySelectorAll('#vehicles thead th')].map((th) => th.dataset.col),
           rows: [...document.querySelectorAll('#vehicles tbody tr')].map((tr) => [...tr.cells].map((td) => td.textContent)),
@@ -221,10 +222,23 @@ pages.forEach(({ file, daily: dailyCsv }, pageIndex) => {
         assert.equal(t.rows.length, devices.length);
         t.rows.forEach((cells, i) => {
           const want = expect(daysOf(devices[i].devIDNO), devices[i].devIDNO);
+          want.driveKm = devices[i].totals.driveKm;
           t.head.forEach((k, c) => { if (k !== 'color') assert.equal(cells[c], want[k], `vehicle ${i} ${k}`); });
         });
         const whole = expect(daily, 'Whole fleet');
+        whole.driveKm = series.driveKm !== undefined ? series.driveKm
+          : (devices.reduce((a, d) => a + Math.round(Number(d.totals.driveKm) * 1000), 0) / 1000).toFixed(3);
         t.head.forEach((k, c) => { if (k !== 'color') assert.equal(t.whole[c], whole[k], `the fleet's ${k}`); });
+      });
+
+      test('the header\'s distance is the fleet row\'s, one figure', async () => {
+        const t = await page.evaluate(() => {
+          const c = [...document.querySelectorAll('#vehicles thead th')].findIndex((th) => th.dataset.col === 'driveKm');
+          const box = [...document.querySelectorAll('#totals .total')].find((b) => b.querySelector('dt').textContent === 'Distance driven');
+          return { row: document.querySelectorAll('#vehicles tfoot td')[c].textContent, header: box.querySelector('dd').firstChild.textContent };
+        });
+        assert.equal(t.header, t.row + ' km');
+        if (series.driveKm !== undefined) assert.equal(t.row, series.driveKm);
       });
 
       test('a click on a heading sorts the vehicles by it, a second click the other way', async () => {
@@ -336,6 +350,13 @@ pages.forEach(({ file, daily: dailyCsv }, pageIndex) => {
         });
       }
     }
+
+    test('the table of files gets a row for every file, those made after the page is ready too', async () => {
+      await page.waitForFunction((n) => document.querySelectorAll('#summary tbody tr').length >= n,
+        { timeout: 20000 }, series.files.length).catch(() => {});
+      const paths = await page.$$eval('#summary tbody tr', (trs) => trs.map((tr) => tr.cells[0].textContent));
+      assert.deepEqual(paths, series.files.map((f) => f.path));
+    });
 
     test('file names stay text, and nothing went wrong along the way', async () => {
       const r = await page.evaluate(() => ({ text: document.body.textContent, bold: document.querySelectorAll('b').length }));
