@@ -952,7 +952,7 @@
         if (mine !== generation) return;
         if (current.drawn) current.drawn();
         gorvane.views++;
-        if (window.gorvaneReady) setTimeout(addLaterRows, 0);
+        if (window.gorvaneReady) whenIdle(addLaterRows);
       }));
     }
 
@@ -1076,7 +1076,14 @@
       const next = laterRows.shift();
       if (!next) return;
       next.run();
-      setTimeout(addLaterRows, 0);
+      whenIdle(addLaterRows);
+    }
+
+    // A task for when the browser has nothing else to do (a click, a frame),
+    // or within a second at the latest.
+    function whenIdle(task) {
+      if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(task, { timeout: 1000 });
+      else setTimeout(task, 0);
     }
 
     // ---- The vehicles, with the sums of their days
@@ -1269,7 +1276,7 @@
     requestAnimationFrame(() => requestAnimationFrame(() => {
       performance.mark('gorvane:ready');
       window.gorvaneReady = true;
-      setTimeout(addLaterRows, 0);
+      whenIdle(addLaterRows);
     }));
   }
 
