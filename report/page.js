@@ -1248,9 +1248,20 @@
     summaryTable.dataset.lasting = '1';
     const fillFiles = () => fillTable('summary', summaryRows, summaryKeys.map((k) => [k, SUMMARY_LABELS[k] || k]),
       (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null, null);
-    // A fleet's table of files, at the foot of its page, is made once the page is ready.
-    if (fleet) laterRows.push({ table: summaryTable, run: fillFiles });
-    else fillFiles();
+    // A fleet's table of files, at the foot of its page, is made when it
+    // comes near the window: until then the page stays small for the map
+    // and for picking a vehicle.
+    if (fleet && typeof IntersectionObserver === 'function') {
+      const near = new IntersectionObserver((entries) => {
+        if (!entries.some((e) => e.isIntersecting)) return;
+        near.disconnect();
+        fillFiles();
+        if (window.gorvaneReady) whenIdle(addLaterRows);
+      }, { rootMargin: '600px 0px' });
+      near.observe(document.getElementById('files-panel'));
+    } else {
+      fillFiles();
+    }
 
     document.getElementById('back').addEventListener('click', () => {
       const v = gorvane.view;

@@ -351,7 +351,8 @@ pages.forEach(({ file, daily: dailyCsv }, pageIndex) => {
       }
     }
 
-    test('the table of files gets a row for every file, those made after the page is ready too', async () => {
+    test('the table of files gets a row for every file once it is in view, those made after the page is ready too', async () => {
+      await page.$eval('#files-panel', (p) => p.scrollIntoView());
       await page.waitForFunction((n) => document.querySelectorAll('#summary tbody tr').length >= n,
         { timeout: 20000 }, series.files.length).catch(() => {});
       const paths = await page.$$eval('#summary tbody tr', (trs) => trs.map((tr) => tr.cells[0].textContent));
