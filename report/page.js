@@ -356,7 +356,7 @@
       if (!p || !KINDS.has(p.kind)) return null;
       return { feature: f, props: p, kind: p.kind, device, from: isoSeconds(p.start), to: isoSeconds(p.end) };
     }
-    function file(item) {
+    function fileItem(item) {
       if (item.kind === 'fill' || item.kind === 'drain') fuelEvents[item.kind].push(item);
       const mine = itemsOfDevice[item.device];
       if (mine) mine[item.kind === 'trip' || item.kind === 'stop' ? item.kind : 'fuel'].push(item);
@@ -365,12 +365,12 @@
     if (linesOf) {
       linesOf.forEach((lines, device) => {
         unread[device] = lines.map((line) => (isFuelLine(line) ? itemOf(readFeature(line), device) : line));
-        for (const x of unread[device]) if (x && typeof x !== 'string') fuelEvents[x.kind].push(x);
+        for (const x of unread[device]) if (x && typeof x !== 'string' && fuelEvents[x.kind]) fuelEvents[x.kind].push(x);
       });
     } else {
       for (const f of (data && data.features) || []) {
         const item = itemOf(f, f && f.properties ? deviceOf(f.properties) : -1);
-        if (item) file(item);
+        if (item) fileItem(item);
       }
     }
     // A device's items, read from its lines the first time.
