@@ -1636,6 +1636,28 @@ def group_html(program, work, check, _):
                     ([d["devIDNO"] for d in many["devices"]], [f["path"] for f in many["files"]]),
                     (["12345", "67890", "12345"], paths + [later]))
         check.equal("one device's two files are one track", len(many["devices"][0]["track"]["t"]), 120)
+        # A fleet's page: its features one to a line, each device's counted;
+        # its tracks and charts, written as steps, the same as on a page of
+        # the device alone; its distance within the rounding of the devices'.
+        with open(out, encoding="utf-8") as f:
+            html = f.read()
+        data, _ = report_data(html)
+        lines = raw_script(html, "gorvane-data").split("\n")
+        check.equal("a fleet: a feature to a line", len(lines), len(data["features"]) + 1)
+        owners = [f["properties"]["devIDNO"] for f in data["features"]]
+        counted = []
+        for device in json.loads(raw_script(html, "gorvane-series"))["devices"]:
+            counted += [device["devIDNO"]] * device["features"]
+        check.equal("a fleet: each device's features counted, in the order of the devices", counted, owners)
+        alone = report_run(program, check, "67890 alone", paths[2])
+        if alone is not None:
+            single = report_data(alone)[1]["devices"][0]
+            check.equal("a fleet: a device's track and chart as on its own page",
+                        (many["devices"][1]["track"], many["devices"][1]["chart"]), (single["track"], single["chart"]))
+        totals = sum(round(float(d["totals"]["driveKm"]) * 1000) for d in many["devices"])
+        check.true("a fleet: its distance, rounded once, within the devices' roundings",
+                   abs(round(float(many["driveKm"]) * 1000) - totals) <= len(many["devices"]) // 2 + 1,
+                   (many["driveKm"], totals))
     else:
         check.true("a refused file among others: the report is written", False, err)
 
