@@ -73,32 +73,36 @@ char* XmlTimes::Put(char* at, const track::TrackRecord& record) noexcept {
     if (!localDateReal_ || hour > 23 || minute > 59 || second > 59) {
         return nullptr;
     }
-    unsigned inDay = hour * 3600 + minute * 60 + second;
-    if (offset_) {
-        const std::int64_t seconds = localSeconds_ + inDay;
-        const std::int64_t day = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-        if (day != utcDay_) {
-            utcDay_ = day;
-            const DateTime utc = CivilFromDays(day);
-            char* text = track::cell_text_detail::PutUnsigned(date_, static_cast<std::uint32_t>(utc.year));
-            *text++ = '-';
-            text = PutTwo(text, static_cast<unsigned>(utc.month));
-            *text++ = '-';
-            text = PutTwo(text, static_cast<unsigned>(utc.day));
-            *text = 'T';
-        }
-        inDay = static_cast<unsigned>(seconds - day * 86400);
+    if (!offset_) {
+        std::memcpy(at, date_, sizeof date_);
+        at += sizeof date_;
+        at = PutTwo(at, hour);
+        *at++ = ':';
+        at = PutTwo(at, minute);
+        *at++ = ':';
+        return PutTwo(at, second);
+    }
+    const std::int64_t seconds = localSeconds_ + hour * 3600 + minute * 60 + second;
+    const std::int64_t day = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    if (day != utcDay_) {
+        utcDay_ = day;
+        const DateTime utc = CivilFromDays(day);
+        char* text = track::cell_text_detail::PutUnsigned(date_, static_cast<std::uint32_t>(utc.year));
+        *text++ = '-';
+        text = PutTwo(text, static_cast<unsigned>(utc.month));
+        *text++ = '-';
+        text = PutTwo(text, static_cast<unsigned>(utc.day));
+        *text = 'T';
     }
     std::memcpy(at, date_, sizeof date_);
     at += sizeof date_;
+    const auto inDay = static_cast<unsigned>(seconds - day * 86400);
     at = PutTwo(at, inDay / 3600);
     *at++ = ':';
     at = PutTwo(at, inDay / 60 % 60);
     *at++ = ':';
     at = PutTwo(at, inDay % 60);
-    if (offset_) {
-        *at++ = 'Z';
-    }
+    *at++ = 'Z';
     return at;
 }
 
