@@ -60,6 +60,13 @@ public:
     }
     void Advance(char* to) noexcept { next_ = to; }
 
+    // What is buffered and not yet flushed, for a caller that writes it
+    // elsewhere itself and then drops it.
+    std::string_view Buffered() const noexcept {
+        return {block_.get(), static_cast<std::size_t>(next_ - block_.get())};
+    }
+    void DropBuffered() noexcept { next_ = block_.get(); }
+
     // Hands everything buffered to the stream and flushes it.
     bool Flush();
     bool Failed() const noexcept { return failed_; }

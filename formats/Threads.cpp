@@ -1,8 +1,11 @@
 #include "formats/Threads.h"
 
+#include <algorithm>
 #include <string>
 
+#include "track/CellText.h"
 #include "track/Text.h"
+#include "track/TrackStream.h"
 #include "track/TrackRecord.h"
 
 namespace exporter {
@@ -60,21 +63,30 @@ void WorkPool::Work() {
 
 namespace {
 
-// The rows of one block, made by a writer of their own into memory. The
-// writers are kept for the next blocks, so that their buffers are made once.
+// The rows of a part of a block, made by a writer of their own into its
+// buffer, which the export's thread then writes as it is. A part's rows fit
+// the buffer unless the device id is very long; those that do not are kept
+// in `overflow`, before the buffer's. The writers are kept for the next
+// parts, so that their buffers are made once.
 struct RowMaker {
-    std::string text;
-    OutputBuffer out{text};
+    std::string overflow;
+    OutputBuffer out{overflow};
     std::unique_ptr<RecordWriter> writer;
     std::uint64_t file = 0;   // the serial of the file the writer was last told of
 };
+
+// The records of one job: half a block, whose rows take at most about
+// 0.95 MiB with a device id of up to 30 bytes.
+constexpr std::size_t kJobRecords = track::TrackStream::kBlockRecords / 2;
+static_assert(kJobRecords * (track::RowNumberText::kRoom + 32 + track::kLongestRecordCells + 2) <=
+              OutputBuffer::kCapacity);
 
 class ParallelRowsWriter final : public RecordWriter {
 public:
     ParallelRowsWriter(const WriterOptions& options, OutputBuffer& out, WorkPool& pool)
         : options_(options),
           out_(out),
-          // Two blocks a thread: one being made, one waiting to be written.
+          // Two parts a thread: one being made, one waiting to be written.
           inOrder_(pool, 2 * std::size_t{pool.size()}, [this](Done& done) { Write(done); }) {
         options_.header = false;
         options_.bom = false;
@@ -93,19 +105,24 @@ public:
     }
 
     void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) override {
+        // The reader's block is read again for the next records: the jobs
+        // get a copy, which the parts of it share.
         auto block = TakeBlock();
         block->assign(records.begin(), records.end());
         std::shared_ptr<const File> file = file_;
-        inOrder_.Submit([this, block, file, firstRow]() -> Done {
-            std::unique_ptr<RowMaker> maker = TakeMaker();
-            if (maker->file != file->serial) {
-                maker->writer->BeginFile(FileInfo{file->deviceId, file->path, file->trailingBytes});
-                maker->file = file->serial;
-            }
-            maker->writer->Records(firstRow, *block);
-            maker->out.Flush();
-            return Done{std::move(maker), block, file};
-        });
+        for (std::size_t from = 0; from < records.size(); from += kJobRecords) {
+            const std::size_t count = std::min(kJobRecords, records.size() - from);
+            const auto first = static_cast<std::int32_t>(static_cast<std::uint32_t>(firstRow) + from);
+            inOrder_.Submit([this, block, file, first, from, count]() -> Done {
+                std::unique_ptr<RowMaker> maker = TakeMaker();
+                if (maker->file != file->serial) {
+                    maker->writer->BeginFile(FileInfo{file->deviceId, file->path, file->trailingBytes});
+                    maker->file = file->serial;
+                }
+                maker->writer->Records(first, std::span<const track::TrackRecord>(*block).subspan(from, count));
+                return Done{std::move(maker), block, file, from + count == block->size()};
+            });
+        }
     }
 
     bool EndFile(track::TextView) override { return true; }
@@ -129,6 +146,7 @@ private:
         std::unique_ptr<RowMaker> maker;
         std::shared_ptr<Block> block;
         std::shared_ptr<const File> file;
+        bool lastPart = false;
     };
 
     std::shared_ptr<Block> TakeBlock() {
@@ -157,11 +175,20 @@ private:
 
     // On the export's own thread, in the order of the blocks.
     void Write(Done& done) {
-        out_.PutWhole(done.maker->text);
-        done.maker->text.clear();
+        RowMaker& maker = *done.maker;
+        if (!maker.overflow.empty()) {
+            out_.PutWhole(maker.overflow);
+            maker.overflow.clear();
+        }
+        out_.PutWhole(maker.out.Buffered());
+        maker.out.DropBuffered();
         const std::lock_guard lock(mutex_);
         makers_.push_back(std::move(done.maker));
-        blocks_.push_back(std::move(done.block));
+        // The block is used again once its last part is written (a job
+        // that is done may still hold it, but reads it no more).
+        if (done.lastPart) {
+            blocks_.push_back(std::move(done.block));
+        }
     }
 
     WriterOptions options_;

@@ -51,15 +51,21 @@ char* PutXmlTime(char* at, const track::TrackRecord& record, const UtcOffset& of
 }
 
 char* XmlTimes::Put(char* at, const track::TrackRecord& record) noexcept {
-    if (!offset_) {
-        return PutXmlTime(at, record, offset_);
-    }
+    using track::cell_text_detail::PutTwo;
     const std::uint32_t date = record.packedTime() & 0x7FFF;  // year, month and day
     if (date != localDate_) {
         localDate_ = date;
         const DateTime local = DateTimeOf(record);
         localDateReal_ = IsRealDateTime(DateTime{local.year, local.month, local.day, 0, 0, 0});
-        localSeconds_ = DaysFromCivil(local.year, local.month, local.day) * 86400 - std::int64_t{*offset_} * 60;
+        localSeconds_ =
+            DaysFromCivil(local.year, local.month, local.day) * 86400 - std::int64_t{offset_.value_or(0)} * 60;
+        if (!offset_) {
+            // As recorded: the table's date with a T after it.
+            char text[track::kLongestDateTime];
+            track::PutDateTime(text, record);
+            std::memcpy(date_, text, sizeof date_ - 1);
+            date_[sizeof date_ - 1] = 'T';
+        }
     }
     const unsigned hour = record.hour();
     const unsigned minute = record.minute();
@@ -67,26 +73,35 @@ char* XmlTimes::Put(char* at, const track::TrackRecord& record) noexcept {
     if (!localDateReal_ || hour > 23 || minute > 59 || second > 59) {
         return nullptr;
     }
+    if (!offset_) {
+        std::memcpy(at, date_, sizeof date_);
+        at += sizeof date_;
+        at = PutTwo(at, hour);
+        *at++ = ':';
+        at = PutTwo(at, minute);
+        *at++ = ':';
+        return PutTwo(at, second);
+    }
     const std::int64_t seconds = localSeconds_ + hour * 3600 + minute * 60 + second;
     const std::int64_t day = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
     if (day != utcDay_) {
         utcDay_ = day;
         const DateTime utc = CivilFromDays(day);
-        char* text = track::cell_text_detail::PutUnsigned(utcDate_, static_cast<std::uint32_t>(utc.year));
+        char* text = track::cell_text_detail::PutUnsigned(date_, static_cast<std::uint32_t>(utc.year));
         *text++ = '-';
-        text = track::cell_text_detail::PutTwo(text, static_cast<unsigned>(utc.month));
+        text = PutTwo(text, static_cast<unsigned>(utc.month));
         *text++ = '-';
-        text = track::cell_text_detail::PutTwo(text, static_cast<unsigned>(utc.day));
+        text = PutTwo(text, static_cast<unsigned>(utc.day));
         *text = 'T';
     }
+    std::memcpy(at, date_, sizeof date_);
+    at += sizeof date_;
     const auto inDay = static_cast<unsigned>(seconds - day * 86400);
-    std::memcpy(at, utcDate_, sizeof utcDate_);
-    at += sizeof utcDate_;
-    at = track::cell_text_detail::PutTwo(at, inDay / 3600);
+    at = PutTwo(at, inDay / 3600);
     *at++ = ':';
-    at = track::cell_text_detail::PutTwo(at, inDay / 60 % 60);
+    at = PutTwo(at, inDay / 60 % 60);
     *at++ = ':';
-    at = track::cell_text_detail::PutTwo(at, inDay % 60);
+    at = PutTwo(at, inDay % 60);
     *at++ = 'Z';
     return at;
 }

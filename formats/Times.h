@@ -30,9 +30,9 @@ inline constexpr std::size_t kLongestXmlTime = 20;
 // nothing, when the record's date and time is not real.
 char* PutXmlTime(char* at, const track::TrackRecord& record, const UtcOffset& offset) noexcept;
 
-// PutXmlTime for a run of records, remembering the last date it turned to
-// UTC: records a few seconds apart share their dates, and the calendar
-// arithmetic is then done once a day instead of once a record.
+// PutXmlTime for a run of records, remembering the last date it wrote:
+// records a few seconds apart share their dates, and the calendar's checks
+// and arithmetic are then done once a day instead of once a record.
 class XmlTimes {
 public:
     explicit XmlTimes(const UtcOffset& offset) noexcept : offset_(offset) {}
@@ -43,8 +43,8 @@ private:
     std::uint32_t localDate_ = ~0u;   // the packed date fields last seen
     bool localDateReal_ = false;
     std::int64_t localSeconds_ = 0;   // their midnight, in seconds since 1970, less the offset
-    std::int64_t utcDay_ = -1;        // the UTC day whose text is kept
-    char utcDate_[11] = {};           // "YYYY-MM-DDT"
+    std::int64_t utcDay_ = -1;        // with an offset, the UTC day whose text is kept
+    char date_[11] = {};              // the date's text, "YYYY-MM-DDT"
 };
 
 }  // namespace exporter

@@ -10,6 +10,7 @@ exit status 0 when every check passed, 77 when a group had to be skipped.
 
 import argparse
 import calendar
+import hashlib
 import json
 import math
 import os
@@ -2031,6 +2032,23 @@ def group_threads(program, work, check, _):
             for d in mine:
                 check.true(f"fleet {seed} {device} {d['date']}: at most a day's seconds",
                            int(d["movingSeconds"]) + int(d["stoppedSeconds"]) <= 86400)
+
+    # Files of several blocks, whose rows are made a part of a block at a
+    # time; in the second the device id is long enough that a part's rows
+    # pass the buffer they are made in.
+    big = os.path.join(work, "big")
+    os.mkdir(big)
+    records = b"".join(record(packed_time(2019, 12, 25, i // 3600 % 24, i // 60 % 60, i % 60),
+                              speed_fuel(i % 1200, 4000 + i % 90), 100_000 + i, 114_000_000 + 7 * i, 22_000_000 - 3 * i,
+                              i % 7) for i in range(40_000))
+    write(big, "12345-20191225.dat", records)
+    write(big, "D" * 120 + "-20191226.dat", records[:72 * 20_000])
+    for mode in ([], ["-f", "tsv", "--no-header"], ["--bom"]):
+        runs = [program.run(f"--threads={n}", *mode, program.path(big)) for n in (1, 2, 5)]
+        lines = runs[0][1].count(b"\n")
+        runs = [(status, hashlib.sha256(out).hexdigest(), err) for status, out, err in runs]
+        check.equal(f"large files {mode}: the same on 1, 2 and 5 threads", runs[1:], [runs[0]] * 2)
+        check.equal(f"large files {mode}: every row", lines, 60_000 + ("--no-header" not in mode))
 
 
 def group_duckdb(program, work, check, _):
