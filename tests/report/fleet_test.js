@@ -14,37 +14,15 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
-const CHROMIUM = process.env.GORVANE_CHROMIUM || '/usr/bin/chromium';
-
-let puppeteer;
-try {
-  puppeteer = require('puppeteer-core');
-} catch (e) {
-  console.log('SKIP: puppeteer-core is not installed (run `npm ci` in the repository)');
-  process.exit(77);
-}
-if (!fs.existsSync(CHROMIUM)) {
-  console.log(`SKIP: no Chromium at ${CHROMIUM}`);
-  process.exit(77);
-}
-
+const { pageArguments, sharedBrowser } = require('./browser.js');
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 
-const args = process.argv.slice(2);
-let screenshot = null;
-const pages = [];
-for (let i = 0; i < args.length; i++) {
-  if (args[i] === '--screenshot') screenshot = args[++i];
-  else {
-    const [file, daily] = args[i].split('=');
-    pages.push({ file, daily: daily || null });
-  }
-}
-if (pages.length === 0) {
-  console.error('usage: fleet_test.js [--screenshot FILE.png] PAGE.html[=DAILY.csv]...');
-  process.exit(2);
-}
+const { screenshot, pages: pageArgs } = pageArguments('fleet_test.js [--screenshot FILE.png] PAGE.html[=DAILY.csv]...');
+const pages = pageArgs.map((arg) => {
+  const [file, daily] = arg.split('=');
+  return { file, daily: daily || null };
+});
 
 function readPage(file) {
   const html = fs.readFileSync(file, 'utf8');
@@ -133,15 +111,7 @@ function shown() {
   };
 }
 
-let browser;
-before(async () => {
-  browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ['--no-sandbox', '--disable-dev-shm-usage', '--no-first-run', '--disable-background-networking'],
-  });
-});
-after(async () => { if (browser) await browser.close(); });
+const browser = sharedBrowser();
 
 pages.forEach(({ file, daily: dailyCsv }, pageIndex) => {
   describe(path.basename(file), () => {
@@ -159,7 +129,7 @@ pages.forEach(({ file, daily: dailyCsv }, pageIndex) => {
     const problems = [];
 
     before(async () => {
-      page = await browser.newPage();
+      page = await browser().newPage();
       await page.setViewport({ width: 1400, height: 1000 });
       await page.emulateTimezone('America/St_Johns');
       await page.setRequestInterception(true);

@@ -12,34 +12,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
-const CHROMIUM = process.env.GORVANE_CHROMIUM || '/usr/bin/chromium';
-
-let puppeteer;
-try {
-  puppeteer = require('puppeteer-core');
-} catch (e) {
-  console.log('SKIP: puppeteer-core is not installed (run `npm ci` in the repository)');
-  process.exit(77);
-}
-if (!fs.existsSync(CHROMIUM)) {
-  console.log(`SKIP: no Chromium at ${CHROMIUM}`);
-  process.exit(77);
-}
-
+const { pageArguments, sharedBrowser } = require('./browser.js');
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 
-const args = process.argv.slice(2);
-let screenshot = null;
-const pages = [];
-for (let i = 0; i < args.length; i++) {
-  if (args[i] === '--screenshot') screenshot = args[++i];
-  else pages.push(args[i]);
-}
-if (pages.length === 0) {
-  console.error('usage: report_test.js [--screenshot FILE.png] PAGE.html...');
-  process.exit(2);
-}
+const { screenshot, pages } = pageArguments('report_test.js [--screenshot FILE.png] PAGE.html...');
 
 // The two data scripts, read from the file as any reader of a report would.
 function readPage(file) {
@@ -106,15 +83,7 @@ async function settledBox(handle) {
   return box;
 }
 
-let browser;
-before(async () => {
-  browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ['--no-sandbox', '--disable-dev-shm-usage', '--no-first-run', '--disable-background-networking'],
-  });
-});
-after(async () => { if (browser) await browser.close(); });
+const browser = sharedBrowser();
 
 pages.forEach((file, pageIndex) => {
   describe(path.basename(file), () => {
@@ -130,7 +99,7 @@ pages.forEach((file, pageIndex) => {
     let fullArea = 0;
 
     before(async () => {
-      page = await browser.newPage();
+      page = await browser().newPage();
       await page.setViewport({ width: 1400, height: 1000 });
       // Far from UTC, so that a time shown in the browser's zone is caught.
       await page.emulateTimezone('America/St_Johns');
