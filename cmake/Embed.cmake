@@ -115,7 +115,7 @@ string(APPEND licences "uPlot ${uplot_version} (https://github.com/leeoniya/uPlo
 set(styles "<style>\n${leaflet_css}\n</style>\n<style>\n${uplot_css}\n</style>\n<style>\n${page_css}</style>")
 set(scripts "<script>\n${leaflet_js}\n</script>\n<script>\n${uplot_js}\n</script>\n<script>\n${page_js}</script>")
 html_escape("${licences}" licences_html)
-set(licences_block "<details class=\"licences\"><summary>Licences of Leaflet ${leaflet_version} and uPlot ${uplot_version}</summary>\n<pre>${licences_html}</pre>\n</details>")
+set(licences_block "<details class=\"licences\"><summary data-text=\"licences\" data-args=\"Leaflet ${leaflet_version}|uPlot ${uplot_version}\">Licences of Leaflet ${leaflet_version} and uPlot ${uplot_version}</summary>\n<pre>${licences_html}</pre>\n</details>")
 
 foreach(marker styles scripts licences data)
   string(FIND "${page}" "<!-- gorvane:${marker} -->" at)

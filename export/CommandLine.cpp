@@ -83,6 +83,9 @@ constexpr std::string_view kUsage =
     "      --tiles=URL      html: the map's tile server, an http:// or https://\n"
     "                       URL with {z}, {x} and {y} (the default is\n"
     "                       OpenStreetMap's)\n"
+    "      --lang=LANG      html: the page's language, zh (Simplified Chinese)\n"
+    "                       or en (English); without it the page follows the\n"
+    "                       browser's languages (a switch on the page changes it)\n"
     "      --threads=N      work on N threads (default: one per processor; 1\n"
     "                       works on one); the output is the same whatever N\n"
     "      --salvage        export the whole records of a file whose size is\n"
@@ -236,6 +239,12 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
                 return Joined({TRACK_TEXT("invalid tile URL '"), options.tiles.value_or(Text()),
                                TRACK_TEXT("' (http:// or https:// with {z}, {x} and {y})")});
             }
+        } else if (name == TRACK_TEXT("--lang")) {
+            options.lang = takeValue();
+            if (!options.lang || (*options.lang != TRACK_TEXT("zh") && *options.lang != TRACK_TEXT("en"))) {
+                return Joined({TRACK_TEXT("invalid language '"), options.lang.value_or(Text()),
+                               TRACK_TEXT("' (zh or en)")});
+            }
         } else if (name == TRACK_TEXT("--stop-radius") || name == TRACK_TEXT("--stop-minutes") ||
                    name == TRACK_TEXT("--fuel-change")) {
             const Text option(name);
@@ -343,6 +352,9 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     }
     if (options.tiles && options.format != Format::kHtml) {
         return Text(TRACK_TEXT("--tiles applies to html only"));
+    }
+    if (options.lang && options.format != Format::kHtml) {
+        return Text(TRACK_TEXT("--lang applies to html only"));
     }
     if (options.bom && options.format == Format::kHtml) {
         return Text(TRACK_TEXT("--bom does not apply to html"));

@@ -75,6 +75,9 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
     if (options.tiles) {
         writerOptions.tiles = ToUtf8(*options.tiles);
     }
+    if (options.lang) {
+        writerOptions.lang = ToUtf8(*options.lang);
+    }
     ErrorLineNotes notes;
     const bool whole = RunExport(options.paths, writerOptions, out, notes, options.salvage, open);
     if (!out.Flush()) {

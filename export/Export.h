@@ -31,6 +31,7 @@ struct Options {
     std::optional<track::Text> journeyRule;   // the first of those given, for a usage error
     UtcOffset utcOffset;
     std::optional<track::Text> tiles;   // html: a tile server's URL template
+    std::optional<track::Text> lang;    // html: the page's language, zh or en
     bool help = false;
     bool version = false;
     std::optional<track::Text> output;  // standard output when empty or "-"

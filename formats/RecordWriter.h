@@ -61,6 +61,7 @@ struct WriterOptions {
     bool daily = false;     // one row per device and day instead of the records (csv and tsv)
     journey::Settings journey;   // the rules of trips, stops and fuel events (also html)
     std::string tiles = std::string(kDefaultTiles);  // html: the map's tile server, {z}/{x}/{y}
+    std::string lang;       // html: the page's language, "zh" or "en"; empty: the browser's
     unsigned threads = 1;   // the run's threads (formats/Run.h: WriteOnThreads)
 };
 

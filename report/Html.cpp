@@ -167,10 +167,20 @@ public:
         : out_(out),
           offset_(options.utcOffset),
           tiles_(options.tiles),
+          lang_(options.lang),
           journeys_(options.journey, *this) {}
 
     void Begin() override {
-        out_.Put(report::kPageHead);
+        // A page of a chosen language says so from its first line.
+        constexpr std::string_view kHtmlLang = "<html lang=\"en\">";
+        const std::size_t at = report::kPageHead.find(kHtmlLang);
+        if (lang_ == "zh" && at != std::string_view::npos) {
+            out_.Put(report::kPageHead.substr(0, at));
+            out_.Put("<html lang=\"zh-CN\">");
+            out_.Put(report::kPageHead.substr(at + kHtmlLang.size()));
+        } else {
+            out_.Put(report::kPageHead);
+        }
         out_.Put("<script type=\"application/geo+json\" id=\"gorvane-data\">"
                  "{\"type\":\"FeatureCollection\",\"features\":[");
     }
@@ -237,6 +247,12 @@ public:
         }
         series += ",\"tiles\":";
         AppendString(series, tiles_);
+        series += ",\"lang\":";
+        if (lang_.empty()) {
+            series += "null";
+        } else {
+            AppendString(series, lang_);
+        }
         const bool fleet = held_.size() > 1;
         if (fleet) {
             // The fleet's distance, rounded once from the sum of its trips.
@@ -639,6 +655,7 @@ private:
     OutputBuffer& out_;
     const UtcOffset offset_;
     const std::string tiles_;
+    const std::string lang_;  // "zh", "en", or empty: the browser's
     Journeys journeys_;
     std::vector<File> files_;  // by the items' file numbers
     std::optional<Device> device_;

@@ -15,7 +15,11 @@ exporter::WriterOptions OptionsFor(Output output) {
     case Output::kGpx: options.format = exporter::Format::kGpx; break;
     case Output::kKml: options.format = exporter::Format::kKml; break;
     case Output::kGeoJson: options.format = exporter::Format::kGeoJson; break;
-    case Output::kReport: options.format = exporter::Format::kHtml; break;
+    case Output::kReport:
+        // The window's pages speak its language.
+        options.format = exporter::Format::kHtml;
+        options.lang = "zh";
+        break;
     case Output::kTrips: options.trips = true; break;
     case Output::kFuel: options.fuel = true; break;
     }

@@ -15,6 +15,7 @@ import json
 import math
 import os
 import resource
+import re
 import shutil
 import signal
 import struct
@@ -1690,8 +1691,9 @@ def epoch(iso):
 
 
 def group_html_usage(program, work, check, _):
-    """--tiles takes an http(s) template with {z}, {x} and {y}; html combines
-    with none of the table options; a usage error writes no file."""
+    """--tiles takes an http(s) template with {z}, {x} and {y}, --lang zh or
+    en; html combines with none of the table options; a usage error writes no
+    file."""
     track = program.path(write(work, "12345-20191225.dat", small_day()))
     out = os.path.join(work, "report.html")
     cases = [  # arguments, the start of the complaint
@@ -1703,6 +1705,10 @@ def group_html_usage(program, work, check, _):
         (["--tiles=https:///{z}/{x}/{y}.png"], "invalid tile URL"),
         (["--tiles="], "invalid tile URL"),
         (["--tiles"], "invalid tile URL"),
+        (["--lang=fr"], "invalid language 'fr' (zh or en)"),
+        (["--lang=zh-CN"], "invalid language 'zh-CN' (zh or en)"),
+        (["--lang="], "invalid language"),
+        (["--lang"], "invalid language"),
         (["--summary"], "--summary writes csv or tsv only"),
         (["--bom"], "--bom does not apply to html"),
         (["--no-header"], "--no-header applies to csv and tsv only"),
@@ -1715,6 +1721,15 @@ def group_html_usage(program, work, check, _):
     code, _, err = program.run("-f", "geojson", "--tiles=https://tiles.example/{z}/{x}/{y}.png", track)
     check.equal("--tiles with geojson", (code, err.startswith("gorvane-export: --tiles applies to html only")),
                 (2, True))
+    for fmt in ("csv", "geojson"):
+        code, _, err = program.run("-f", fmt, "--lang=zh", track)
+        check.equal(f"--lang with {fmt}", (code, err.startswith("gorvane-export: --lang applies to html only")),
+                    (2, True))
+    for arguments, lang, html_lang in (([], None, "en"), (["--lang=zh"], "zh", "zh-CN"), (["--lang", "en"], "en", "en")):
+        html = report_run(program, check, f"the page's language {arguments}", *arguments, track)
+        if html is not None:
+            check.equal(f"{arguments}: the language reaches the page", report_data(html)[1]["lang"], lang)
+            check.equal(f"{arguments}: <html lang>", re.search(r'<html lang="([^"]*)">', html).group(1), html_lang)
     html = report_run(program, check, "a tile server of one's own", "--tiles=http://tiles.example:8080/{z}/{y}/{x}",
                       track)
     if html is not None:

@@ -8,7 +8,7 @@
 function makeCharts(dev, state, box, on) {
   const c = dev.chart || { t: [] };
   const t = c.t || [];
-  if (t.length === 0) { box.appendChild(el('p', 'empty', 'No records with a date and time.')); return; }
+  if (t.length === 0) { box.appendChild(el('p', 'empty', T('noRecords'))); return; }
   state.full = { min: t[0], max: t[t.length - 1] };
   // Where records stop for a while (between two files, or a tracker that
   // was off), the lines break instead of bridging the gap.
@@ -33,9 +33,9 @@ function makeCharts(dev, state, box, on) {
     return out;
   };
   const defs = [
-    { name: 'Speed', unit: 'km/h', values: scaled(c.speed, 10), decimals: 1, color: '#2563eb', fill: 'rgba(37,99,235,0.08)' },
-    { name: 'Fuel', unit: '', values: scaled(c.fuel, 100), decimals: 2, color: '#d97706', fill: 'rgba(217,119,6,0.07)', fuel: true },
-    { name: 'Mileage', unit: 'km', values: scaled(c.mileage, 1000), decimals: 3, color: '#0d9488', fill: null },
+    { name: T('speed'), unit: 'km/h', values: scaled(c.speed, 10), decimals: 1, color: '#2563eb', fill: 'rgba(37,99,235,0.08)' },
+    { name: T('fuel'), unit: '', values: scaled(c.fuel, 100), decimals: 2, color: '#d97706', fill: 'rgba(217,119,6,0.07)', fuel: true },
+    { name: T('mileage'), unit: 'km', values: scaled(c.mileage, 1000), decimals: 3, color: '#0d9488', fill: null },
   ];
   const syncKey = 'gorvane-device-' + state.index + '-' + generation;
   for (const def of defs) {
@@ -53,7 +53,7 @@ function makeCharts(dev, state, box, on) {
       legend: { live: true },
       scales: { x: { time: true } },
       series: [
-        { label: 'Time', value: (u, v) => (v === null || v === undefined ? '–' : timeText(v)) },
+        { label: T('time'), value: (u, v) => (v === null || v === undefined ? '–' : timeText(v)) },
         {
           label: def.unit ? def.name + ' (' + def.unit + ')' : def.name,
           stroke: def.color, width: 1.5, fill: def.fill || undefined, spanGaps: false,

@@ -76,7 +76,7 @@ function fleetFigures(vehicles, driveKm) {
   const sum = (k, d) => Math.round(vehicles.reduce((a, x) => a + x.v[k] * Math.pow(10, d), 0)) / Math.pow(10, d);
   const km = decimalOf(driveKm);
   return figuresOf({
-    devIDNO: 'Whole fleet', days: sum('days', 0), driveKm: km !== null ? km : sum('driveKm', 3), moving: sum('moving', 0),
+    devIDNO: T('wholeFleet'), days: sum('days', 0), driveKm: km !== null ? km : sum('driveKm', 3), moving: sum('moving', 0),
     stopped: sum('stopped', 0), fuelUsed: sum('fuelUsed', 2), fills: sum('fills', 0), fuelFilled: sum('fuelFilled', 2),
     drains: sum('drains', 0), fuelDrained: sum('fuelDrained', 2),
     maxSpeed: vehicles.reduce((a, x) => Math.max(a, x.v.maxSpeed), 0),

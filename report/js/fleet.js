@@ -62,13 +62,14 @@ function fleetTables(page) {
   const order = vehicles.map((_, i) => i);
   let sortKey = null, sortDown = false;
   const head = document.createElement('tr');
+  const VEHICLE_COLUMNS = columnsOf('vehicle');
   for (const [k, label] of VEHICLE_COLUMNS) {
     const th = el('th', k === 'devIDNO' || k === 'color' ? null : 'num', label);
     th.dataset.col = k;
     if (k !== 'color') {
       th.classList.add('sortable');
       th.tabIndex = 0;
-      th.title = 'Sort by ' + (label || k);
+      th.title = T('sortBy', label || k);
       const sort = () => {
         sortDown = sortKey === k ? !sortDown : k !== 'devIDNO';
         sortKey = k;
@@ -151,7 +152,7 @@ function fleetTables(page) {
   };
   for (const [id, list] of [['drains', drains], ['fills', fills]]) {
     document.getElementById(id).dataset.lasting = '1';
-    fillTable(id, list, FLEET_FUEL_COLUMNS, fuelText, showEvent(list), null,
+    fillTable(id, list, columnsOf('fleetFuel'), fuelText, showEvent(list), null,
       (k) => (k === 'devIDNO' || k === 'start' || k === 'place' ? '' : 'num'));
   }
   setText('drains-count', String(drains.length));

@@ -19,6 +19,10 @@ function cellText(props, key) {
     return key in DECIMALS ? v.toFixed(DECIMALS[key]) : String(v);
   }
   const s = String(v);
+  if (key === 'kind') {
+    const kinds = T('kinds');
+    if (Object.hasOwn(kinds, s)) return kinds[s];
+  }
   return TIME_COLUMNS.has(key) ? s.replace('T', ' ') : s;
 }
 
@@ -40,9 +44,9 @@ function durationText(seconds) {
   if (seconds === null || seconds === undefined || !isFinite(seconds)) return '';
   const s = Math.round(seconds);
   const h = Math.floor(s / 3600), m = Math.floor((s % 3600) / 60), r = s % 60;
-  if (h > 0) return h + ' h ' + pad2(m) + ' min';
-  if (m > 0) return m + ' min ' + pad2(r) + ' s';
-  return r + ' s';
+  if (h > 0) return h + ' ' + T('hours') + ' ' + pad2(m) + ' ' + T('minutes');
+  if (m > 0) return m + ' ' + T('minutes') + ' ' + pad2(r) + ' ' + T('seconds');
+  return r + ' ' + T('seconds');
 }
 
 // Sums decimal texts ("24.042") exactly, in units of their last decimal.

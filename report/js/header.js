@@ -20,33 +20,33 @@ function totalsList(devs, extra, driveKm) {
     dl.appendChild(box);
   };
   for (const [label, value] of extra || []) add(label, value);
-  add('Period', periodText(t.first, t.last));
-  add('Distance driven', t.driveKm + ' km', ' trips only');
-  add('Moving', durationText(t.moving));
-  add('Stopped', durationText(t.stopped));
-  add('Fuel used', t.fuelUsed);
-  add('Fills', String(t.fills), t.fills ? ' +' + t.fuelFilled : '');
-  add('Drains', String(t.drains), t.drains ? ' −' + t.fuelDrained : '');
+  add(T('period'), periodText(t.first, t.last));
+  add(T('driven'), t.driveKm + ' km', T('tripsOnly'));
+  add(T('moving'), durationText(t.moving));
+  add(T('stopped'), durationText(t.stopped));
+  add(T('fuelUsed'), t.fuelUsed);
+  add(T('fills'), String(t.fills), t.fills ? ' +' + t.fuelFilled : '');
+  add(T('drains'), String(t.drains), t.drains ? ' −' + t.fuelDrained : '');
   return dl;
 }
 
 function writeHeader(series, devices, files) {
   const ids = [];
   for (const d of devices) if (!ids.includes(d.devIDNO)) ids.push(d.devIDNO);
-  const many = ids.length > 8 ? ids.length + ' vehicles: ' + ids.slice(0, 6).join(', ') + ' and ' + (ids.length - 6) + ' more'
-    : (ids.length === 1 ? 'Device ' : 'Devices ') + ids.join(', ');
-  setText('subtitle', many + ' · ' + files.length + (files.length === 1 ? ' file' : ' files'));
-  document.title = 'Gorvane report · ' + (ids.length > 8 ? ids.length + ' vehicles' : ids.join(', '));
+  const many = ids.length > 8 ? T('someVehicles', ids.length, ids.slice(0, 6).join(', '), ids.length - 6)
+    : (ids.length === 1 ? T('device', ids.join(', ')) : T('devices', ids.join(', ')));
+  setText('subtitle', many + ' · ' + T('fileCount', files.length));
+  document.title = T('documentTitle', ids.length > 8 ? T('vehicleCount', ids.length) : ids.join(', '));
   const tz = series.timeZone;
   setText('clock', tz === null || tz === undefined
-    ? 'Times as the device recorded them'
-    : 'Times in UTC (the device clock was UTC' + (tz === 'Z' ? '' : tz) + ')');
+    ? T('clockRecorded')
+    : T('clockUtc', tz === 'Z' ? '' : tz));
   const old = document.getElementById('totals');
   const dl = devices.length > 1
-    ? totalsList(devices, [['Devices', String(devices.length)]], fleetDriveKm(series, devices))
+    ? totalsList(devices, [[T('devicesTotal'), String(devices.length)]], fleetDriveKm(series, devices))
     : totalsList(devices, []);
   dl.id = 'totals';
   old.replaceWith(dl);
-  setText('generator', 'Made by ' + (series.generator || 'gorvane-export') + ' from ' +
-    (files.length <= 20 ? files.map((f) => f.path).join(', ') : files.length + ' files, each in the table of files') + '.');
+  setText('generator', T('madeBy', series.generator || 'gorvane-export',
+    files.length <= 20 ? files.map((f) => f.path).join(', ') : T('manyFiles', files.length)));
 }

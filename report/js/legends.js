@@ -5,16 +5,16 @@ function addLegend(map) {
   const legend = L.control({ position: 'bottomright' });
   legend.onAdd = () => {
     const box = el('div', 'legend');
-    box.appendChild(el('div', 'legend-title', 'Speed'));
-    for (const b of BANDS) {
+    box.appendChild(el('div', 'legend-title', T('speed')));
+    BANDS.forEach((b, i) => {
       const row = el('div', 'legend-row');
       const sw = el('span', 'swatch line');
       sw.style.background = b.color;
       row.appendChild(sw);
-      row.appendChild(document.createTextNode(b.label));
+      row.appendChild(document.createTextNode(T('bands')[i]));
       box.appendChild(row);
-    }
-    for (const [label, color] of [['Stop', COLORS.stop], ['Fuel fill', COLORS.fill], ['Fuel drain', COLORS.drain]]) {
+    });
+    for (const [label, color] of [[T('stop'), COLORS.stop], [T('fill'), COLORS.fill], [T('drain'), COLORS.drain]]) {
       const row = el('div', 'legend-row');
       const sw = el('span', 'swatch dot');
       sw.style.background = color;
@@ -33,7 +33,7 @@ function addFleetLegend(map, devices, pick) {
   const legend = L.control({ position: 'bottomright' });
   legend.onAdd = () => {
     const box = el('div', 'legend fleet-legend');
-    box.appendChild(el('div', 'legend-title', 'Vehicles'));
+    box.appendChild(el('div', 'legend-title', T('vehicles')));
     devices.forEach((d, i) => {
       const row = el('button', 'legend-row legend-vehicle');
       row.type = 'button';
@@ -56,7 +56,7 @@ function popupBox(title, device, rows, path) {
   const box = el('div', 'popup');
   box.appendChild(el('div', 'popup-title', title));
   const dl = el('dl');
-  for (const [k, v] of [['Device', device]].concat(rows)) {
+  for (const [k, v] of [[T('popupDevice'), device]].concat(rows)) {
     if (v === '' || v === null || v === undefined) continue;
     dl.appendChild(el('dt', null, k));
     dl.appendChild(el('dd', null, v));
@@ -68,20 +68,20 @@ function popupBox(title, device, rows, path) {
 
 function stopPopup(item) {
   const p = item.props;
-  return popupBox('Stop', p.devIDNO, [
-    ['Arrival', cellText(p, 'start')],
-    ['Departure', cellText(p, 'end')],
-    ['Duration', durationText(p.seconds)],
+  return popupBox(T('stop'), p.devIDNO, [
+    [T('arrival'), cellText(p, 'start')],
+    [T('departure'), cellText(p, 'end')],
+    [T('duration'), durationText(p.seconds)],
   ], p.path);
 }
 
 function fuelPopup(item) {
   const p = item.props;
-  return popupBox(item.kind === 'fill' ? 'Fuel fill' : 'Fuel drain', p.devIDNO, [
-    ['Time', cellText(p, 'start')],
-    ['Before', cellText(p, 'before')],
-    ['After', cellText(p, 'after')],
-    ['Change', cellText(p, 'change')],
+  return popupBox(item.kind === 'fill' ? T('fill') : T('drain'), p.devIDNO, [
+    [T('time'), cellText(p, 'start')],
+    [T('before'), cellText(p, 'before')],
+    [T('after'), cellText(p, 'after')],
+    [T('change'), cellText(p, 'change')],
   ], p.path);
 }
 

@@ -3,13 +3,13 @@
 
 // The speed bands of the track, slowest first.
 const BANDS = [
-  { below: 10, color: '#94a3b8', label: 'under 10 km/h' },
-  { below: 30, color: '#38bdf8', label: '10–30' },
-  { below: 50, color: '#2563eb', label: '30–50' },
-  { below: 70, color: '#16a34a', label: '50–70' },
-  { below: 90, color: '#ca8a04', label: '70–90' },
-  { below: 110, color: '#ea580c', label: '90–110' },
-  { below: Infinity, color: '#dc2626', label: '110 km/h and over' },
+  { below: 10, color: '#94a3b8' },
+  { below: 30, color: '#38bdf8' },
+  { below: 50, color: '#2563eb' },
+  { below: 70, color: '#16a34a' },
+  { below: 90, color: '#ca8a04' },
+  { below: 110, color: '#ea580c' },
+  { below: Infinity, color: '#dc2626' },
 ];
 
 function bandOf(speedTenths) {
@@ -81,13 +81,20 @@ function vehicleColor(i) {
 // The map, the same for every view, with its panes, the hover marker that
 // follows a chart's cursor and the one popup of the markers.
 function createMap(series) {
-  const map = L.map('map', { preferCanvas: true, zoomSnap: 0.25, zoomDelta: 0.5, wheelPxPerZoomLevel: 90 });
+  const map = L.map('map', { zoomControl: false, preferCanvas: true, zoomSnap: 0.25, zoomDelta: 0.5, wheelPxPerZoomLevel: 90 });
   map.createPane('selection').style.zIndex = 450;
   map.createPane('hover').style.zIndex = 660;
   const selectionRenderer = L.canvas({ pane: 'selection' });
   const hoverRenderer = L.svg({ pane: 'hover' });
 
-  addTiles(map, series.tiles);
+  const relabelTiles = addTiles(map, series.tiles);
+  let zoom = null;
+  function relabel() {
+    relabelTiles();
+    if (zoom) zoom.remove();
+    zoom = L.control.zoom({ zoomInTitle: T('zoomIn'), zoomOutTitle: T('zoomOut') }).addTo(map);
+  }
+  relabel();
   L.control.scale({ imperial: false, maxWidth: 160 }).addTo(map);
 
   // Leaflet drops a new animated view while a zoom is still animating; this
@@ -104,28 +111,33 @@ function createMap(series) {
     interactive: false,
   });
   const popup = L.popup();
-  return { map, selectionRenderer, hoverRenderer, showView, fitTo, hoverMarker, popup };
+  return { map, selectionRenderer, hoverRenderer, showView, fitTo, hoverMarker, popup, relabelMap: relabel };
 }
 
+// The tiles of url, when it is a web address; returns what puts the tiles'
+// texts (attribution, the note that they could not load) in the page's
+// language again.
 function addTiles(map, url) {
-  if (typeof url !== 'string' || !/^https?:\/\//i.test(url)) return;
+  if (typeof url !== 'string' || !/^https?:\/\//i.test(url)) return () => {};
   const osm = /^https?:\/\/([a-z]\.)?tile\.openstreetmap\.org\//i.test(url);
-  const layer = L.tileLayer(url, {
-    maxZoom: 19,
-    attribution: osm
-      ? '&copy; <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a> contributors'
-      : 'Map tiles from the tile server chosen for this report',
-  });
-  let warned = false;
+  const attribution = () => (osm ? T('osmAttribution') : T('otherTiles'));
+  const layer = L.tileLayer(url, { maxZoom: 19, attribution: attribution() });
+  let note = null;
   layer.on('tileerror', () => {
-    if (warned) return;
-    warned = true;
+    if (note) return;
     map.getContainer().classList.add('tiles-offline');
-    const note = L.control({ position: 'topright' });
-    note.onAdd = () => el('div', 'map-note', 'Map tiles could not be loaded; the track is drawn without them.');
-    note.addTo(map);
+    note = el('div', 'map-note', T('tilesOffline'));
+    const control = L.control({ position: 'topright' });
+    control.onAdd = () => note;
+    control.addTo(map);
   });
   layer.addTo(map);
+  return () => {
+    if (map.attributionControl) map.attributionControl.removeAttribution(layer.options.attribution);
+    layer.options.attribution = attribution();
+    if (map.attributionControl) map.attributionControl.addAttribution(layer.options.attribution);
+    if (note) note.textContent = T('tilesOffline');
+  };
 }
 
 function scrollToMap() {

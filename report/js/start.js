@@ -5,6 +5,8 @@ function build() {
   performance.mark('gorvane:start');
   const report = readReport();
   const { series, daily, devices, files, data, fleet } = report;
+  language = chooseLanguage(series.lang);
+  showLanguage();
 
   performance.mark('gorvane:data');
   writeHeader(series, devices, files);
@@ -17,7 +19,7 @@ function build() {
   };
   addViews(page);
   if (fleet) fleetTables(page);
-  filesTable(files, fleet);
+  const relabelFiles = filesTable(files, fleet);
 
   document.getElementById('back').addEventListener('click', () => {
     const v = gorvane.view;
@@ -29,6 +31,29 @@ function build() {
   page.show(fleet ? null : 0, null);
 
   performance.mark('gorvane:tables');
+
+  // The switch of languages: the page again in the other, where it is.
+  page.setLanguage = (l) => {
+    if (l === language || !TEXTS[l]) return;
+    language = l;
+    showLanguage();
+    writeHeader(series, devices, files);
+    page.relabelMap();
+    if (fleet) {
+      for (const id of ['vehicles', 'drains', 'fills']) emptyTable(id);
+      fleetTables(page);
+    }
+    relabelFiles();
+    const center = page.map.getCenter(), zoom = page.map.getZoom();
+    const v = gorvane.view;
+    page.show(v.device, v.date);
+    page.map.setView(center, zoom, { animate: false });
+  };
+  gorvane.setLanguage = page.setLanguage;
+  document.getElementById('lang-switch').addEventListener('click', (e) => {
+    const b = e.target.closest('button[data-lang]');
+    if (b) page.setLanguage(b.dataset.lang);
+  });
 
   // Keep the charts as wide as their boxes.
   let resizeTimer = 0;
@@ -54,8 +79,9 @@ function filesTable(files, fleet) {
   for (const r of summaryRows) for (const k of Object.keys(r)) if (!summaryKeys.includes(k)) summaryKeys.push(k);
   const summaryTable = document.getElementById('summary');
   summaryTable.dataset.lasting = '1';
-  const fillFiles = () => fillTable('summary', summaryRows, summaryKeys.map((k) => [k, SUMMARY_LABELS[k] || k]),
-    (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null, null);
+  let filled = false;
+  const fillFiles = () => { filled = true; fillTable('summary', summaryRows, summaryKeys.map((k) => [k, heading('file', k)]),
+    (row, k) => (row[k] === null || row[k] === undefined ? '' : String(row[k])), null, null); };
   // A fleet's table of files, at the foot of its page, is made when it
   // comes near the window: until then the page stays small for the map
   // and for picking a vehicle.
@@ -70,6 +96,26 @@ function filesTable(files, fleet) {
   } else {
     fillFiles();
   }
+  // In another language: the headings again, if the table is made.
+  return () => {
+    if (!filled) return;
+    emptyTable('summary');
+    fillFiles();
+  };
+}
+
+// The page's fixed texts (those marked data-text, data-label) in its
+// language, <html lang> and the switch's pressed button.
+function showLanguage() {
+  document.documentElement.lang = htmlLang(language);
+  document.querySelectorAll('[data-text]').forEach((e) => {
+    const args = e.dataset.args ? e.dataset.args.split('|') : [];
+    e.textContent = T(e.dataset.text, ...args);
+  });
+  document.querySelectorAll('[data-label]').forEach((e) => e.setAttribute('aria-label', T(e.dataset.label)));
+  document.querySelectorAll('#lang-switch button').forEach((b) => {
+    b.setAttribute('aria-pressed', String(b.dataset.lang === language));
+  });
 }
 
 function start() {
@@ -77,7 +123,7 @@ function start() {
     build();
   } catch (e) {
     const main = document.querySelector('main');
-    const box = el('p', 'error', 'This report could not be drawn: ' + (e && e.message ? e.message : String(e)));
+    const box = el('p', 'error', T('failed') + (e && e.message ? e.message : String(e)));
     if (main) main.prepend(box);
     throw e;
   }

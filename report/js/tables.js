@@ -92,7 +92,7 @@ function fillTable(id, rows, cols, text, onClick, onRow, classOf) {
   if (rows.length > 300) table.closest('.panel').classList.add('long-table');
   if (rows.length === 0) {
     const tr = document.createElement('tr');
-    const td = el('td', 'empty', 'None');
+    const td = el('td', 'empty', T('none'));
     td.colSpan = Math.max(1, cols.length);
     tr.appendChild(td);
     (table.tFoot || table.createTFoot()).appendChild(tr);
@@ -110,6 +110,8 @@ function addLaterRows() {
 function emptyTable(id) {
   const table = document.getElementById(id);
   if (!table) return;
+  // Its rows still to come are not.
+  for (let i = laterRows.length - 1; i >= 0; i--) if (laterRows[i].table === table) laterRows.splice(i, 1);
   // Fresh sections: the old ones take their listeners with them.
   table.replaceChildren(document.createElement('thead'), document.createElement('tbody'));
   const panel = table.closest('.panel');

@@ -120,7 +120,7 @@ function vehicleView(page, shown, period) {
   for (const { dev, index } of shown) {
     const section = el('section', 'panel device');
     const head = el('div', 'device-head');
-    head.appendChild(el('h2', null, shown.length > 1 ? 'Device ' + dev.devIDNO : 'Speed, fuel and mileage · device ' + dev.devIDNO));
+    head.appendChild(el('h2', null, shown.length > 1 ? T('deviceSection', dev.devIDNO) : T('chartsSection', dev.devIDNO)));
     const devFiles = files.filter((f) => deviceOfPath.get(f.path) === index || (deviceOfPath.size === 0 && f.devIDNO === dev.devIDNO));
     head.appendChild(el('p', 'device-files', period ? period.date : devFiles.map((f) => f.path).join(' · ')));
     section.appendChild(head);
@@ -230,9 +230,9 @@ function vehicleView(page, shown, period) {
       selectItem(item, true);
     }, (i, tr) => { list[i].row = tr; });
   }
-  itemTable('trips', trips, TRIP_COLUMNS);
-  itemTable('stops', stops, TRIP_COLUMNS, STOP_LABELS);
-  itemTable('fuel', fuel, FUEL_COLUMNS);
+  itemTable('trips', trips, columnsOf('trip'));
+  itemTable('stops', stops, columnsOf('trip'), TEXTS[language].columns.stop);
+  itemTable('fuel', fuel, columnsOf('fuel'));
   setText('trips-count', String(trips.length));
   setText('stops-count', String(stops.length));
   setText('fuel-count', String(fuel.length));

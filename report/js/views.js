@@ -60,17 +60,17 @@ function addViews(page) {
     const vehicle = fleet && device !== null;
     document.getElementById('view-bar').hidden = !fleet && !date;
     setText('view-title', vehicle || date
-      ? (fleet ? 'Vehicle ' : 'Device ') + devices[device].devIDNO + (date ? ' · ' + date : '')
-      : 'The whole fleet: ' + devices.length + ' vehicles');
+      ? (fleet ? T('vehicleView', devices[device].devIDNO) : T('deviceView', devices[device].devIDNO)) + (date ? ' · ' + date : '')
+      : T('fleetView', devices.length));
     const back = document.getElementById('back');
     back.hidden = !vehicle && !date;
-    back.textContent = date ? 'All days' : 'Whole fleet';
+    back.textContent = date ? T('allDays') : T('wholeFleet');
     for (const id of ['trips-panel', 'stops-panel', 'fuel-panel']) {
       document.getElementById(id).hidden = fleet && !vehicle;
     }
     setText('map-hint', fleet && !vehicle
-      ? 'Each vehicle in its own colour. Click a vehicle in its table, in the legend or on the map to see it alone.'
-      : 'Drag across a chart to see that period\'s track; double-click it to see everything again. Click a row of a table to find it on the map.');
+      ? T('hintFleet')
+      : T('hintVehicle'));
     document.querySelectorAll('#vehicles tbody tr').forEach((tr) => {
       tr.classList.toggle('picked', Number(tr.dataset.device) === device);
     });
@@ -85,12 +85,12 @@ function addViews(page) {
     const panel = document.getElementById('days-panel');
     // One vehicle's page shows its days only when there are several.
     panel.hidden = rows.length === 0 || (!fleet && rows.length < 2);
-    const key = String(device);
+    const key = String(device) + ' ' + language;
     if (daysShown !== key) {
       daysShown = key;
       emptyTable('days');
       if (!panel.hidden) {
-        fillTable('days', rows, DAY_COLUMNS, (row, k) => {
+        fillTable('days', rows, columnsOf('day'), (row, k) => {
           if (k === 'moving') return durationText(row.movingSeconds);
           if (k === 'stopped') return durationText(row.stoppedSeconds);
           return dailyText(row, k);
@@ -99,7 +99,7 @@ function addViews(page) {
         document.getElementById('days').dataset.lasting = '1';
       }
       setText('days-count', String(rows.length));
-      setText('days-title', fleet && device !== null ? 'Days of vehicle ' + devices[device].devIDNO : 'Days');
+      setText('days-title', fleet && device !== null ? T('daysOf', devices[device].devIDNO) : T('days'));
     }
     document.querySelectorAll('#days tbody tr').forEach((tr) => tr.classList.toggle('picked', tr.dataset.date === date));
   }

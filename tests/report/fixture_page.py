@@ -13,10 +13,11 @@ rows, tracks and charts as steps, the fleet's distance rounded once. The
 --daily rows go into #gorvane-daily.
 
     fixture_page.py --assets build/native/report/page -o page.html [--hostile] [--utc-offset=+HH:MM]
-                    [--vehicles DEV[,DEV]] [--fleet N --days D]
+                    [--vehicles DEV[,DEV]] [--fleet N --days D] [--lang zh|en]
 
 --hostile gives a file a name with markup in it;
---utc-offset=+08:00 writes the times in UTC, as gorvane-export does with it.
+--utc-offset=+08:00 writes the times in UTC, as gorvane-export does with it;
+--lang fixes the page's language, as gorvane-export's --lang does.
 """
 import argparse
 import json
@@ -388,6 +389,7 @@ def main():
                     help="the first file's day repeated this many days, for a large page")
     ap.add_argument("--vehicles", help="DEV[,DEV]: only these devices' files")
     ap.add_argument("--fleet", type=int, metavar="N", help="a fleet of N vans over --days days instead")
+    ap.add_argument("--lang", choices=("zh", "en"), help="the page's language, as --lang fixes it")
     args = ap.parse_args()
 
     with open(os.path.join(args.assets, "page-head.html"), encoding="utf-8") as f:
@@ -405,6 +407,9 @@ def main():
     else:
         data, series, daily = make(args.hostile, args.days, args.vehicles.split(",") if args.vehicles else None)
         data_text, series_text = script_json(data), script_json(series)
+    series["lang"] = args.lang
+    if args.lang == "zh":
+        head = head.replace('<html lang="en">', '<html lang="zh-CN">', 1)
     page = (head
             + '<script type="application/geo+json" id="gorvane-data">' + data_text + "</script>\n"
             + '<script type="application/json" id="gorvane-series">' + series_text + "</script>\n"
