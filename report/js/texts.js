@@ -97,6 +97,13 @@ const TEXTS = {
     allDays: 'All days',
     sortBy: (label) => 'Sort by ' + label,
 
+    // Playback
+    playback: 'Playback',
+    play: 'Play (Space)',
+    pause: 'Pause (Space)',
+    playbackSpeed: 'Playback speed',
+    playbackTime: 'Playback time (← and → step one record)',
+
     columns: {
       trip: {
         devIDNO: 'Device', start: 'Start', end: 'End', seconds: 'Seconds', startLat: 'Start lat', startLng: 'Start lng',
@@ -202,6 +209,12 @@ const TEXTS = {
     wholeFleet: '全部车辆',
     allDays: '全部日期',
     sortBy: (label) => '按' + label + '排序',
+
+    playback: '轨迹回放',
+    play: '播放（空格键）',
+    pause: '暂停（空格键）',
+    playbackSpeed: '回放速度',
+    playbackTime: '回放时间（← 与 → 逐条记录）',
 
     columns: {
       trip: {
