@@ -41,7 +41,7 @@ function addPlayback(page, dev, state, items, markerOf) {
   const ts = chart.t || [];
   if (ts.length === 0) return null;
   const track = dev.track || { t: [], lat: [], lng: [] };
-  const { map, hoverRenderer } = page;
+  const { map } = page;
   const gap = gapSeconds(ts, page.report.series.stopSeconds);
 
   let from = ts[0], to = ts[ts.length - 1];
@@ -87,9 +87,10 @@ function addPlayback(page, dev, state, items, markerOf) {
   bar.appendChild(reached);
   document.getElementById('map').before(bar);
 
-  const marker = L.circleMarker([0, 0], {
-    renderer: hoverRenderer, radius: 9, color: '#ffffff', weight: 3, fillColor: '#7c3aed', fillOpacity: 1,
-    interactive: false,
+  // A marker of its own element: moving it moves that element alone.
+  const marker = L.marker([0, 0], {
+    icon: L.divIcon({ className: 'playback-marker', iconSize: [18, 18] }),
+    pane: 'hover', interactive: false, keyboard: false,
   });
   const cursors = state.charts.map((u) => {
     const line = el('div', 'playback-cursor');
