@@ -141,8 +141,8 @@ function addPlayback(page, dev, state, items, markerOf) {
   }
 
   function highlight() {
-    let n = 0;
-    while (n < events.length && events[n].from <= time) n++;
+    let n = 0, hi = events.length;
+    while (n < hi) { const mid = (n + hi) >> 1; if (events[mid].from <= time) n = mid + 1; else hi = mid; }
     if (n === passed) return;
     for (let k = Math.min(n, passed); k < Math.max(n, passed); k++) {
       const m = markerOf.get(events[k]);
@@ -206,7 +206,8 @@ function addPlayback(page, dev, state, items, markerOf) {
   }
 
   // Space plays and pauses, ← and → step; not while typing or on a control
-  // that takes the keys itself.
+  // that takes the keys itself. Before the map's own keys: the arrows step
+  // the playback rather than pan the map (↑ and ↓ still pan it).
   function onKey(e) {
     if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey) return;
     const tag = e.target && e.target.tagName;
@@ -218,10 +219,11 @@ function addPlayback(page, dev, state, items, markerOf) {
       if (playing) pause(); else start();
     } else if (e.key === 'ArrowRight' || e.key === 'ArrowLeft') {
       e.preventDefault();
+      e.stopPropagation();
       step(e.key === 'ArrowRight' ? 1 : -1);
     }
   }
-  document.addEventListener('keydown', onKey);
+  document.addEventListener('keydown', onKey, true);
 
   function setPeriod(min, max) {
     from = Math.max(ts[0], Math.min(min, max));
@@ -249,7 +251,7 @@ function addPlayback(page, dev, state, items, markerOf) {
     redraw() { if (!playing) draw(); },
     remove() {
       pause();
-      document.removeEventListener('keydown', onKey);
+      document.removeEventListener('keydown', onKey, true);
       marker.remove();
       for (const c of cursors) c.remove();
       bar.remove();

@@ -46,8 +46,10 @@ function build() {
     relabelFiles();
     const center = page.map.getCenter(), zoom = page.map.getZoom();
     const v = gorvane.view;
+    const played = gorvane.playback ? gorvane.playback.time : null;
     page.show(v.device, v.date);
     page.map.setView(center, zoom, { animate: false });
+    if (played !== null && gorvane.playback) gorvane.playback.seek(played);
   };
   gorvane.setLanguage = page.setLanguage;
   document.getElementById('lang-switch').addEventListener('click', (e) => {

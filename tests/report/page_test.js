@@ -151,8 +151,10 @@ describe('the page\'s language', () => {
       try {
         const before = await page.evaluate(() => {
           window.notReloaded = true;
-          const c = window.gorvane.map.getCenter();
-          return { center: [c.lat, c.lng], zoom: window.gorvane.map.getZoom() };
+          const g = window.gorvane;
+          const c = g.map.getCenter();
+          if (g.playback) g.playback.seek(g.playback.period.from + 1000);
+          return { center: [c.lat, c.lng], zoom: g.map.getZoom(), played: g.playback ? g.playback.time : null };
         });
         await page.click('#lang-switch button[data-lang="zh"]');
         assertLanguage(await readerText(page), 'zh', series, `${path.basename(file)} switched to Chinese`);
@@ -164,9 +166,12 @@ describe('the page\'s language', () => {
             zoom: window.gorvane.map.getZoom(),
             stored: localStorage.length + sessionStorage.length + document.cookie.length,
             pressed: document.querySelector('#lang-switch [aria-pressed="true"]').dataset.lang,
+            played: window.gorvane.playback ? window.gorvane.playback.time : null,
           };
         });
-        assert.deepEqual(after, { notReloaded: true, center: before.center, zoom: before.zoom, stored: 0, pressed: 'zh' });
+        assert.deepEqual(after, {
+          notReloaded: true, center: before.center, zoom: before.zoom, stored: 0, pressed: 'zh', played: before.played,
+        });
         await page.click('#lang-switch button[data-lang="en"]');
         assertLanguage(await readerText(page), 'en', series, `${path.basename(file)} switched back`);
         assert.deepEqual(page.gorvaneErrors, []);
@@ -291,9 +296,12 @@ describe('playback', () => {
     const i = 5;
     await page.evaluate((t) => window.gorvane.playback.seek(t), chart.t[i]);
     await page.focus('#map');
+    const center = () => page.evaluate(() => { const c = window.gorvane.map.getCenter(); return [c.lat, c.lng]; });
+    const before = await center();
     await page.keyboard.press('ArrowRight');
     let s = await state();
     assert.deepEqual([s.time, s.panel], [chart.t[i + 1], panelOf(i + 1)]);
+    assert.deepEqual(await center(), before, 'the arrow panned the map as well');
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('ArrowLeft');
     s = await state();
