@@ -107,7 +107,7 @@ function filesTable(files, fleet) {
 }
 
 // The page's fixed texts (those marked data-text, data-label) in its
-// language, <html lang> and the switch's pressed button.
+// language, the html element's lang and the switch's pressed button.
 function showLanguage() {
   document.documentElement.lang = htmlLang(language);
   document.querySelectorAll('[data-text]').forEach((e) => {

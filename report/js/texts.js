@@ -293,7 +293,7 @@ function columnsOf(table) {
   return COLUMN_KEYS[table].map((k) => [k, heading(table, k)]);
 }
 
-// The <html lang> of a language.
+// The html element's lang attribute for a language.
 function htmlLang(l) {
   return l === 'zh' ? 'zh-CN' : 'en';
 }
