@@ -68,6 +68,7 @@ set(page_scripts
   figures.js    # the vehicles' and the fleet's figures
   vehicle.js    # one vehicle's view
   fleet.js      # the fleet's view and tables
+  playback.js   # playing the track back
   views.js      # switching views, the days
   start.js      # reads, makes, shows
 )

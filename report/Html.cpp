@@ -168,6 +168,7 @@ public:
           offset_(options.utcOffset),
           tiles_(options.tiles),
           lang_(options.lang),
+          stopSeconds_(options.journey.stopSeconds),
           journeys_(options.journey, *this) {}
 
     void Begin() override {
@@ -247,6 +248,8 @@ public:
         }
         series += ",\"tiles\":";
         AppendString(series, tiles_);
+        series += ",\"stopSeconds\":";
+        series += std::to_string(stopSeconds_);
         series += ",\"lang\":";
         if (lang_.empty()) {
             series += "null";
@@ -656,6 +659,7 @@ private:
     const UtcOffset offset_;
     const std::string tiles_;
     const std::string lang_;  // "zh", "en", or empty: the browser's
+    const std::int64_t stopSeconds_;  // the journey's stop time, for the page's playback
     Journeys journeys_;
     std::vector<File> files_;  // by the items' file numbers
     std::optional<Device> device_;

@@ -89,12 +89,15 @@ function createMap(series) {
 
   const relabelTiles = addTiles(map, series.tiles);
   let zoom = null;
-  function relabel() {
-    relabelTiles();
+  const leafletPrefix = map.attributionControl.options.prefix;
+  function relabel(first) {
+    map.attributionControl.setPrefix(language === 'en' ? leafletPrefix
+      : '<a href="https://leafletjs.com" title="' + T('leafletTitle') + '">Leaflet</a>');
+    if (!first) relabelTiles();  // the first time the tile layer has its own
     if (zoom) zoom.remove();
     zoom = L.control.zoom({ zoomInTitle: T('zoomIn'), zoomOutTitle: T('zoomOut') }).addTo(map);
   }
-  relabel();
+  relabel(true);
   L.control.scale({ imperial: false, maxWidth: 160 }).addTo(map);
 
   // Leaflet drops a new animated view while a zoom is still animating; this
@@ -111,6 +114,12 @@ function createMap(series) {
     interactive: false,
   });
   const popup = L.popup();
+  // Leaflet's own words (its popups' close button, its link's title) in the
+  // page's language.
+  map.on('popupopen', (e) => {
+    const close = e.popup.getElement() && e.popup.getElement().querySelector('.leaflet-popup-close-button');
+    if (close) close.setAttribute('aria-label', T('closePopup'));
+  });
   return { map, selectionRenderer, hoverRenderer, showView, fitTo, hoverMarker, popup, relabelMap: relabel };
 }
 

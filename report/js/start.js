@@ -46,8 +46,10 @@ function build() {
     relabelFiles();
     const center = page.map.getCenter(), zoom = page.map.getZoom();
     const v = gorvane.view;
+    const played = gorvane.playback ? gorvane.playback.time : null;
     page.show(v.device, v.date);
     page.map.setView(center, zoom, { animate: false });
+    if (played !== null && gorvane.playback) gorvane.playback.seek(played);
   };
   gorvane.setLanguage = page.setLanguage;
   document.getElementById('lang-switch').addEventListener('click', (e) => {
@@ -105,7 +107,7 @@ function filesTable(files, fleet) {
 }
 
 // The page's fixed texts (those marked data-text, data-label) in its
-// language, <html lang> and the switch's pressed button.
+// language, the html element's lang and the switch's pressed button.
 function showLanguage() {
   document.documentElement.lang = htmlLang(language);
   document.querySelectorAll('[data-text]').forEach((e) => {

@@ -67,6 +67,8 @@ const TEXTS = {
     tilesOffline: 'Map tiles could not be loaded; the track is drawn without them.',
     zoomIn: 'Zoom in',
     zoomOut: 'Zoom out',
+    closePopup: 'Close popup',
+    leafletTitle: 'A JavaScript library for interactive maps',
     speed: 'Speed',
     bands: ['under 10 km/h', '10–30', '30–50', '50–70', '70–90', '90–110', '110 km/h and over'],
     stop: 'Stop',
@@ -96,6 +98,13 @@ const TEXTS = {
     wholeFleet: 'Whole fleet',
     allDays: 'All days',
     sortBy: (label) => 'Sort by ' + label,
+
+    // Playback
+    playback: 'Playback',
+    play: 'Play (Space)',
+    pause: 'Pause (Space)',
+    playbackSpeed: 'Playback speed',
+    playbackTime: 'Playback time (← and → step one record)',
 
     columns: {
       trip: {
@@ -175,6 +184,8 @@ const TEXTS = {
     tilesOffline: '地图图块无法加载；轨迹在没有底图的情况下绘制。',
     zoomIn: '放大',
     zoomOut: '缩小',
+    closePopup: '关闭弹出框',
+    leafletTitle: '交互式地图的 JavaScript 库',
     speed: '速度',
     bands: ['低于 10 km/h', '10–30', '30–50', '50–70', '70–90', '90–110', '110 km/h 及以上'],
     stop: '停车点',
@@ -202,6 +213,12 @@ const TEXTS = {
     wholeFleet: '全部车辆',
     allDays: '全部日期',
     sortBy: (label) => '按' + label + '排序',
+
+    playback: '轨迹回放',
+    play: '播放（空格键）',
+    pause: '暂停（空格键）',
+    playbackSpeed: '回放速度',
+    playbackTime: '回放时间（← 与 → 逐条记录）',
 
     columns: {
       trip: {
@@ -276,7 +293,7 @@ function columnsOf(table) {
   return COLUMN_KEYS[table].map((k) => [k, heading(table, k)]);
 }
 
-// The <html lang> of a language.
+// The html element's lang attribute for a language.
 function htmlLang(l) {
   return l === 'zh' ? 'zh-CN' : 'en';
 }

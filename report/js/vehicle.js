@@ -172,6 +172,7 @@ function vehicleView(page, shown, period) {
       if (o !== u && (o.scales.x.min !== min || o.scales.x.max !== max)) o.setScale('x', { min, max });
     }
     syncingScales = false;
+    if (playback) playback.setPeriod(min, max);
     if (min <= state.full.min && max >= state.full.max) {
       clearSelection();
       fitAll(true);
@@ -219,6 +220,10 @@ function vehicleView(page, shown, period) {
     scrollToMap();
   }
 
+  // Playing the track back, in the view of one vehicle.
+  const playback = shown.length === 1 && chartStates.length === 1
+    ? addPlayback(page, shown[0].dev, chartStates[0], stops.concat(fuel), markerOf) : null;
+
   performance.mark('gorvane:charts');
 
   // ---- Tables
@@ -238,9 +243,10 @@ function vehicleView(page, shown, period) {
   setText('fuel-count', String(fuel.length));
 
   return {
-    charts, markers, selectItem, fitAll,
+    charts, markers, selectItem, fitAll, playback: playback ? playback.api : null,
     drawn() { for (const c of chartStates) c.live = true; },
     remove() {
+      if (playback) playback.remove();
       for (const l of layers) l.remove();
       for (const u of charts) u.destroy();
       devicesBox.replaceChildren();

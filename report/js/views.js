@@ -35,6 +35,7 @@ function addViews(page) {
     gorvane.charts = current.charts;
     gorvane.markers = current.markers;
     gorvane.lines = current.lines || null;
+    gorvane.playback = current.playback || null;
     showPicked(device, period ? date : null);
     requestAnimationFrame(() => requestAnimationFrame(() => {
       if (mine !== generation) return;

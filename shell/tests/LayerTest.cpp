@@ -197,6 +197,15 @@ TEST(SaveOutput, ReplacesTheFileOnlyWhenEveryFileWasReadWhole) {
         EXPECT_TRUE(outcome.written) << type.pattern;
         EXPECT_GT(fs::file_size(target), 3u) << type.pattern;
     }
+    // The report, like Show on a map's, speaks the window's language.
+    outcome = WriteOutput(Output::kReport, {good}, target);
+    ASSERT_TRUE(outcome.written);
+    in.open(fs::path(target), std::ios::binary);
+    const std::string page(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    EXPECT_NE(page.find("<html lang=\"zh-CN\">"), std::string::npos);
+    EXPECT_NE(page.find(",\"lang\":\"zh\""), std::string::npos);
+
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename());
     EXPECT_EQ(left.size(), 3u) << "no temporary file stays behind";

@@ -403,11 +403,12 @@ def main():
         utc_offset = (-1 if m[1] == "-" else 1) * (int(m[2]) * 3600 + int(m[3]) * 60)
     if args.fleet:
         data, series, daily = make_fleet(args.hostile, args.fleet, args.days)
+        series["lang"] = args.lang
         data_text, series_text = fleet_scripts(data, series)
     else:
         data, series, daily = make(args.hostile, args.days, args.vehicles.split(",") if args.vehicles else None)
+        series["lang"] = args.lang
         data_text, series_text = script_json(data), script_json(series)
-    series["lang"] = args.lang
     if args.lang == "zh":
         head = head.replace('<html lang="en">', '<html lang="zh-CN">', 1)
     page = (head
