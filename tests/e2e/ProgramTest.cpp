@@ -699,7 +699,7 @@ TEST(Program, SaveAsWritesWhatTheExportWritesInEveryType) {
         {L"轨迹 & 一.gpx", {L"-f", L"gpx"}},
         {L"轨迹 & 二.kml", {L"-f", L"kml"}},
         {L"轨迹 & 三.geojson", {L"-f", L"geojson"}},
-        {L"报告 & 页.html", {L"-f", L"html"}},
+        {L"报告 & 页.html", {L"-f", L"html", L"--lang=zh"}},  // the window's pages are Chinese
         {L"行程 & 停车.csv", {L"--trips"}},
         {L"加油 & 放油.csv", {L"--fuel"}},
     };
@@ -872,7 +872,7 @@ TEST(Program, ShowOnAMapWritesTheReportAndHasItOpened) {
     const fs::path page = fs::path(std::u8string(opened.begin(), opened.end()));
     EXPECT_TRUE(fs::equivalent(page.parent_path(), fs::temp_directory_path() / L"Gorvane")) << page;
     EXPECT_EQ(page.extension(), L".html");
-    EXPECT_EQ(FileBytes(page), ExportOf({L"-f", L"html"}, {a, b}, folder.Path() / L"expected.html"));
+    EXPECT_EQ(FileBytes(page), ExportOf({L"-f", L"html", L"--lang=zh"}, {a, b}, folder.Path() / L"expected.html"));
     std::error_code ignored;
     fs::remove(page, ignored);
 }
