@@ -282,6 +282,8 @@ public:
         out_.Put(report::kPageTail);
     }
 
+    bool FollowsJourneys() const noexcept override { return true; }
+
 private:
     // A file: its figures as they stream past, then its summary row's cells.
     struct File {
