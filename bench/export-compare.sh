@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times two builds of gorvane-export on the same input and options, next to
-# reading the same bytes: dd for a file, cat of its *.dat files for a folder.
+# reading the same bytes: dd bs=1M for a file, bench/read_bytes (1 MiB reads
+# of its *.dat files in one process, built with the benchmarks) for a folder.
 # The three run in turn, BEFORE AFTER READ, ROUNDS times on a warm cache,
 # output to /dev/null, and each ratio is taken round by round (the machine's
 # speed drifts while other work shares it). CPU seconds are user plus system
@@ -9,6 +10,7 @@
 #
 #   bench/export-compare.sh BEFORE AFTER INPUT [OPTION...]
 #   ROUNDS=7 bench/export-compare.sh /tmp/gorvane-export.old build/native/export/gorvane-export year.dat -f gpx
+#   READER=build/native/bench/read_bytes bench/export-compare.sh OLD NEW fleet/ --daily
 #
 # Needs bash 5 (EPOCHREALTIME) and GNU time (/usr/bin/time, Debian package
 # "time").
@@ -24,13 +26,15 @@ rounds=${ROUNDS:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+here=$(cd "$(dirname "$0")" && pwd)
 if [ -d "$input" ]; then
-  files=("$input"/*.dat)
-  reader=(cat "${files[@]}")
+  read_bytes=${READER:-$here/../build/native/bench/read_bytes}
+  [ -x "$read_bytes" ] || { echo "no reader at $read_bytes (build the native preset's read_bytes)" >&2; exit 2; }
+  reader=("$read_bytes" "$input")
 else
   reader=(dd "if=$input" of=/dev/null bs=1M)
 fi
-cat "${files[@]:-$input}" > /dev/null   # warm the page cache
+"${reader[@]}" > /dev/null 2>&1   # warm the page cache
 
 # timed COMMAND...: one run. Sets run_us (wall microseconds), run_cpu
 # (user + system seconds) and run_kb (peak memory).

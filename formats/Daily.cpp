@@ -55,6 +55,8 @@ public:
         }
     }
 
+    bool FollowsJourneys() const noexcept override { return true; }
+
 private:
     void OnTripPlace(const journey::Point& point) override { book_.OnTripPlace(point); }
     void OnTrip(const journey::Trip& trip, const ItemFile&) override { book_.OnTrip(trip); }

@@ -1,5 +1,7 @@
 #include "formats/Escape.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "track/Utf8.h"
@@ -12,8 +14,21 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 }  // namespace
 
+// The bytes that make a CSV cell quoted.
+constexpr std::array<bool, 256> kQuotedBy = [] {
+    std::array<bool, 256> quoted{};
+    for (const unsigned char c : {',', '"', '\r', '\n'}) {
+        quoted[c] = true;
+    }
+    return quoted;
+}();
+
 void AppendCsvCell(std::string& into, std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+    // One look-up a byte (find_first_of looks each byte up in the set with
+    // a call of its own).
+    const bool plain =
+        std::none_of(utf8.begin(), utf8.end(), [](char c) { return kQuotedBy[static_cast<unsigned char>(c)]; });
+    if (plain) {
         into += utf8;
         return;
     }
@@ -74,6 +89,17 @@ void AppendJsonText(std::string& into, std::string_view utf8) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::size_t i = 0;
     while (i < utf8.size()) {
+        // A run of printable ASCII that needs no escape goes at once.
+        std::size_t plain = i;
+        while (plain < utf8.size() && utf8[plain] >= 0x20 && utf8[plain] < 0x7F && utf8[plain] != '"' &&
+               utf8[plain] != '\\') {
+            ++plain;
+        }
+        if (plain != i) {
+            into.append(utf8.substr(i, plain - i));
+            i = plain;
+            continue;
+        }
         const track::Utf8Sequence next = track::DecodeUtf8(utf8.substr(i));
         if (!next.valid) {
             into += kReplacement;

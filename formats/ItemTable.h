@@ -20,6 +20,7 @@ public:
     void Records(std::int32_t, std::span<const track::TrackRecord> records) override { journeys_.Records(records); }
     bool EndFile(track::TextView) override;
     void End() override;
+    bool FollowsJourneys() const noexcept override { return true; }
 
 protected:
     // `columns` name the rows' cells and the features' properties.

@@ -42,6 +42,7 @@ void AppendProperties(std::string& into, std::span<const Column> columns, const 
 
 void PutDelimitedLine(OutputBuffer& out, const Cells& cells, bool tsv) {
     std::string line;
+    line.reserve(256);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i != 0) {
             line += tsv ? '\t' : ',';

@@ -40,6 +40,13 @@ public:
     // same records (it changed while it was read).
     virtual bool EndFile(track::TextView path) = 0;
     virtual void End() = 0;
+    // Whether the writer follows the devices' journeys (trips, stops, days,
+    // fuel events). The run then hands it each device's files together, in
+    // the order given, the devices in the order of their first file, whatever
+    // lies between them on the command line (another device's files, a file
+    // that is refused): one device is one journey, and one row where the
+    // writer has a row per device. Other writers get the files as given.
+    virtual bool FollowsJourneys() const noexcept { return false; }
 
 protected:
     RecordWriter() = default;

@@ -4,14 +4,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "formats/Text.h"
 #include "formats/Threads.h"
+#include "track/FileIdentity.h"
 #include "track/TrackFolder.h"
 #include "track/TrackStream.h"
 
@@ -72,6 +76,51 @@ Text DeviceOf(TextView path) {
     Text windowsPath(path);
     std::replace(windowsPath.begin(), windowsPath.end(), track::Char('/'), track::Char('\\'));
     return track::DeviceIdFromPath(windowsPath);
+}
+
+// Every path's entries, in the order given.
+std::vector<Entry> EntriesOfAll(std::span<const Text> paths) {
+    std::vector<Entry> entries;
+    for (const Text& path : paths) {
+        std::vector<Entry> more = EntriesOf(path);
+        entries.insert(entries.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return entries;
+}
+
+// The entries as the journeys take them: each device's files together, in
+// the order given, the devices in the order of their first file. A file is
+// its device's by its name, whether or not it is refused later, so that a
+// refused file never comes between two files of one device. A file given
+// more than once (by a folder and by its name, say) is taken once, where it
+// first came: a journey cannot go over the same records twice. A folder's
+// note keeps its place among the devices.
+std::vector<Entry> GroupedByDevice(std::vector<Entry> entries) {
+    std::vector<std::vector<Entry>> groups;
+    std::map<Text, std::size_t> groupOf;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> taken;
+    for (Entry& entry : entries) {
+        if (entry.note) {
+            groups.emplace_back().push_back(std::move(entry));
+            continue;
+        }
+        if (const std::optional<track::FileIdentity> identity = track::IdentifyFile(entry.path)) {
+            if (!taken.emplace(identity->volume, identity->file).second) {
+                continue;
+            }
+        }
+        const auto [at, added] = groupOf.try_emplace(DeviceOf(entry.path), groups.size());
+        if (added) {
+            groups.emplace_back();
+        }
+        groups[at->second].push_back(std::move(entry));
+    }
+    std::vector<Entry> grouped;
+    grouped.reserve(entries.size());
+    for (std::vector<Entry>& group : groups) {
+        grouped.insert(grouped.end(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
+    }
+    return grouped;
 }
 
 // Goes through the paths and hands their files' records to the writer as they
@@ -200,11 +249,6 @@ std::uint64_t RowsOf(const std::vector<Entry>& entries) {
     return rows;
 }
 
-bool ByDevice(const WriterOptions& options) noexcept {
-    const bool delimited = options.format == Format::kCsv || options.format == Format::kTsv;
-    return delimited && (options.summary || options.trips || options.fuel || options.daily);
-}
-
 // The export by device: see WriteOnThreads.
 bool WriteByDevice(const std::vector<Entry>& entries, const WriterOptions& options, OutputBuffer& out,
                    Notes& notes, const FileOpener& open, bool salvage, WorkPool& pool) {
@@ -245,6 +289,8 @@ bool WriteByDevice(const std::vector<Entry>& entries, const WriterOptions& optio
             return done;
         });
     };
+    // The entries come grouped by device (GroupedByDevice): a job is a
+    // device's files, with the notes that lie between devices.
     auto job = std::make_shared<Job>();
     std::optional<Text> device;
     std::uint64_t rows = 0;
@@ -281,20 +327,18 @@ bool CanWriteOnThreads(const WriterOptions& options) noexcept {
 
 bool WriteOnThreads(std::span<const Text> paths, const WriterOptions& options, OutputBuffer& out, Notes& notes,
                     bool salvage, const FileOpener& open) {
-    if (!ByDevice(options)) {
+    const auto first = MakeFormatWriter(options, out, notes);
+    if (!first->FollowsJourneys()) {
         // The records: their rows a block at a time on the pool.
         WorkPool pool(options.threads);
         const auto writer = MakeParallelRowsWriter(options, out, pool);
         return WriteRecords(paths, *writer, out, notes, salvage, open);
     }
-    // A job's files must be known before it runs: the folders are read first.
-    std::vector<Entry> entries;
-    for (const Text& path : paths) {
-        std::vector<Entry> more = EntriesOf(path);
-        entries.insert(entries.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    }
+    // A job's files must be known before it runs: the folders are read
+    // first, and each device's files are one job.
+    const std::vector<Entry> entries = GroupedByDevice(EntriesOfAll(paths));
     // The header, then the devices' rows.
-    MakeFormatWriter(options, out, notes)->Begin();
+    first->Begin();
     WriterOptions rest = options;
     rest.header = false;
     rest.bom = false;
@@ -321,10 +365,19 @@ bool WriteRecords(std::span<const Text> paths, RecordWriter& writer, const Outpu
                   bool salvage, const FileOpener& open) {
     Exporter exporter(writer, out, notes, open, salvage);
     writer.Begin();
-    for (const Text& path : paths) {
-        exporter.ExportPath(path);
-        if (out.Failed()) {
-            break;
+    if (writer.FollowsJourneys()) {
+        for (const Entry& entry : GroupedByDevice(EntriesOfAll(paths))) {
+            exporter.Export(entry);
+            if (out.Failed()) {
+                break;
+            }
+        }
+    } else {
+        for (const Text& path : paths) {
+            exporter.ExportPath(path);
+            if (out.Failed()) {
+                break;
+            }
         }
     }
     writer.End();

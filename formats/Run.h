@@ -20,7 +20,9 @@ using FileOpener = std::function<std::unique_ptr<track::ByteSource>(const track:
 
 // Begins the writer, hands it the records of each path in order (a track
 // file, or a folder whose *.dat files are taken in name order; rows numbered
-// on across all files), and ends it. A file that cannot be read, has the
+// on across all files), and ends it. A writer that follows the journeys
+// (RecordWriter::FollowsJourneys) gets each device's files together instead,
+// in the order given, the devices in the order of their first file. A file that cannot be read, has the
 // wrong size or changes while it is read is a note with its path in front;
 // the run goes on with the next. With `salvage` the bytes after a file's last
 // whole record are left out instead of refusing the file. Stops taking files
@@ -36,8 +38,8 @@ bool CanWriteOnThreads(const WriterOptions& options) noexcept;
 
 // The same bytes as WriteRecords with MakeFormatWriter(options)'s writer,
 // and the same notes in the same order, made on a fixed pool of
-// options.threads threads. Devices: the files of one device that follow
-// each other (one journey) are one job, which reads them and keeps its rows
+// options.threads threads. Devices: the files of one device (one journey,
+// taken together as WriteRecords takes them) are one job, which reads them and keeps its rows
 // and notes in memory until the jobs before it are out. Records: each block
 // of a file is made into rows on the pool. At most two jobs a thread wait at
 // once, so memory is bounded by the threads, not by the files.

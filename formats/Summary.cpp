@@ -49,6 +49,7 @@ public:
     }
 
     void End() override { journeys_.End(); }
+    bool FollowsJourneys() const noexcept override { return true; }
 
 private:
     struct Row {

@@ -132,6 +132,25 @@ std::optional<bool> Radius::HoldsWithoutCosines(std::int32_t fromLat, std::int32
     return std::nullopt;
 }
 
+bool Radius::HoldsBox(std::int32_t fromLat, std::int32_t fromLon, std::int32_t minLat, std::int32_t maxLat,
+                      std::int32_t minLon, std::int32_t maxLon) const noexcept {
+    // HoldsWithoutCosines' second test for the box's farthest latitude and
+    // longitude from `from` and the cosine of its latitude nearest the
+    // equator: each term is at least that of any place in the box, and the
+    // slack covers the last bits of rounding.
+    constexpr double kMargin = 1e-9;
+    constexpr double kSlack = 1e-12;
+    const double from = fromLat;
+    const double lonFrom = fromLon;
+    const double dLat = std::max(std::abs(maxLat - from), std::abs(minLat - from));
+    const double dLon = std::max(std::abs(maxLon - lonFrom), std::abs(minLon - lonFrom));
+    const double halfLat = dLat * kRadiansPerMillionth / 2;
+    const double halfLon = dLon * kRadiansPerMillionth / 2;
+    const std::int32_t nearest = minLat <= 0 && maxLat >= 0 ? 0 : std::min(std::abs(minLat), std::abs(maxLat));
+    const double cosines = CosineAbove(fromLat * kRadiansPerMillionth) * CosineAbove(nearest * kRadiansPerMillionth);
+    return (halfLat * halfLat + cosines * (halfLon * halfLon)) * (1 + kMargin) * (1 + kSlack) <= haversine_;
+}
+
 void PathLength::Add(std::int32_t lat, std::int32_t lon) noexcept {
     if (havePlace_ && (lat != lat_ || lon != lon_)) {
         km_ += Haversine(lat_, lon_, cosLat_, lat, lon);

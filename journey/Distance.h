@@ -40,6 +40,13 @@ public:
     std::optional<bool> HoldsWithoutCosines(std::int32_t fromLat, std::int32_t fromLon, std::int32_t toLat,
                                             std::int32_t toLon) const noexcept;
 
+    // Whether every place within the box of latitudes minLat..maxLat and
+    // longitudes minLon..maxLon lies within the radius of `from` by the first
+    // bounds of HoldsWithoutCosines alone: true only when HoldsWithoutCosines
+    // answers true for each of them. False tells nothing.
+    bool HoldsBox(std::int32_t fromLat, std::int32_t fromLon, std::int32_t minLat, std::int32_t maxLat,
+                  std::int32_t minLon, std::int32_t maxLon) const noexcept;
+
 private:
     double haversine_;   // of the radius' angle; 1 when it holds every place
 };

@@ -10,7 +10,6 @@
 
 namespace exporter {
 
-using track::ToText;
 using track::ToUtf8;
 
 // --- Journeys -----------------------------------------------------------------
@@ -67,7 +66,15 @@ std::string Text(Put put) {
     return std::string(text, put(text));
 }
 
-std::string Number(std::uint64_t value) { return ToUtf8(ToText(value)); }
+std::string Number(std::uint64_t value) {
+    char digits[20];
+    char* at = digits + sizeof digits;
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return std::string(at, digits + sizeof digits);
+}
 
 std::string Signed(std::int64_t value) {
     std::string text(value < 0 ? 1 : 0, '-');

@@ -54,8 +54,8 @@ protected:
 };
 
 // The journeys of one export: consecutive files with the same device id
-// continue one journey; a file of another device finishes it. Fed as a
-// RecordWriter is fed.
+// continue one journey; a file of another device finishes it (the run hands
+// each device's files together: formats/Run.h). Fed as a RecordWriter is fed.
 class Journeys {
 public:
     Journeys(const journey::Settings& settings, ItemListener& listener);

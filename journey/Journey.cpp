@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 
 #include "journey/Distance.h"
 #include "journey/Fuel.h"
@@ -56,6 +57,14 @@ struct Journey::State {
     // Moving: the points not yet known to be moving or stopped, all within the
     // radius of the first, spanning less than the stop time.
     Ring<Entry> window;
+    // The window's box: the points with the least and largest latitude and
+    // longitude, each list in window order, for an answer for the whole
+    // window at once (a burst of points near each other, many a second).
+    struct Extreme {
+        std::uint64_t index;
+        std::int32_t value;
+    };
+    std::array<std::deque<Extreme>, 4> extremes;   // least lat, largest lat, least lon, largest lon
     Entry tripStart;
     bool tripPlacesSent = false;
     double tripKm = 0;
@@ -76,6 +85,9 @@ struct Journey::State {
     void EndTrip(const Entry& end);
     void EndStop();
     void Finish();
+
+    void Push(const Entry& entry);
+    bool AllWithin();
 
     bool Within(const Entry& anchor, const Entry& entry) const noexcept {
         if (const std::optional<bool> answer =
@@ -155,7 +167,7 @@ void Journey::State::Place(Entry& entry) {
         tripPlacesSent = false;
         tripKm = 0;
         tripMaxSpeed = entry.point.record.speed();
-        window.push_back(entry);
+        Push(entry);
         mode = Mode::kMoving;
         return;
     case Mode::kStopped:
@@ -171,17 +183,17 @@ void Journey::State::Place(Entry& entry) {
         tripKm = 0;
         tripMaxSpeed = stopLast.point.record.speed();
         mode = Mode::kMoving;
-        window.push_back(entry);
+        Push(entry);
         return;
     case Mode::kMoving:
         break;
     }
     if (!Within(window.front(), entry)) {
-        window.push_back(entry);
+        Push(entry);
         Settle();
         return;
     }
-    window.push_back(entry);
+    Push(entry);
     if (entry.point.seconds - window.front().point.seconds >= settings.stopSeconds) {
         Confirm();
     } else if (window.size() > kMaxPendingPoints) {
@@ -199,11 +211,16 @@ void Journey::State::Place(Entry& entry) {
 void Journey::State::Settle() {
     while (!window.empty()) {
         const Entry& anchor = window.front();
-        std::size_t within = 1;
-        while (within < window.size() && Within(anchor, window[within])) {
-            ++within;
+        // The newest points first: the one just placed is the one most
+        // likely out of the radius.
+        bool all = AllWithin();
+        for (std::size_t i = window.size() - 1; !all && i > 0; --i) {
+            if (!Within(anchor, window[i])) {
+                break;
+            }
+            all = i == 1;
         }
-        if (within == window.size()) {
+        if (all || window.size() == 1) {
             if (window.back().point.seconds - anchor.point.seconds >= settings.stopSeconds) {
                 Confirm();
             }
@@ -226,6 +243,39 @@ void Journey::State::TripTakes(const Entry& entry) {
     listener.OnTripPlace(entry.point);
     tripKm += entry.point.legKm;
     tripMaxSpeed = std::max(tripMaxSpeed, entry.point.record.speed());
+}
+
+void Journey::State::Push(const Entry& entry) {
+    if (window.empty()) {
+        for (std::deque<Extreme>& list : extremes) {
+            list.clear();
+        }
+    }
+    window.push_back(entry);
+    const std::array<std::int32_t, 4> values{entry.spot.lat, entry.spot.lat, entry.spot.lon, entry.spot.lon};
+    for (std::size_t i = 0; i < extremes.size(); ++i) {
+        std::deque<Extreme>& list = extremes[i];
+        const bool least = i % 2 == 0;
+        // A point that the new one passes can be the window's extreme no more.
+        while (!list.empty() && (least ? list.back().value >= values[i] : list.back().value <= values[i])) {
+            list.pop_back();
+        }
+        list.push_back({entry.point.index, values[i]});
+    }
+}
+
+// Whether the window's box lies within the radius of its first point, so
+// that every point of it does (see Radius::HoldsBox).
+bool Journey::State::AllWithin() {
+    const std::uint64_t first = window.front().point.index;
+    for (std::deque<Extreme>& list : extremes) {
+        while (list.front().index < first) {   // left the window
+            list.pop_front();
+        }
+    }
+    const Entry& anchor = window.front();
+    return radius.HoldsBox(anchor.spot.lat, anchor.spot.lon, extremes[0].front().value, extremes[1].front().value,
+                           extremes[2].front().value, extremes[3].front().value);
 }
 
 // The window's first point begins a stop.

@@ -34,7 +34,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +54,7 @@
 #include "journey/Place.h"
 #include "report/ChartReducer.h"
 #include "report/ReportAssets.h"
+#include "report/Spool.h"
 #include "report/TrackSimplifier.h"
 #include "report/Writers.h"
 #include "track/CellText.h"
@@ -138,16 +142,42 @@ std::string OffsetText(int minutes) {
 }
 
 // One trip, stop or fuel event of a device, its properties already written.
+// Put aside as one record of a Spool: its fixed fields, then its properties.
 struct Item {
-    enum class Shape { kLine, kPoint };
-    Shape shape = Shape::kPoint;
-    std::int64_t start = 0;       // seconds, for the order of the features
-    int rank = 0;                 // of items that start together: trips and stops first
-    std::uint64_t firstIndex = 0; // a line's first and last point
-    std::uint64_t lastIndex = 0;
-    journey::Point from;          // a point's place, a line's ends
-    journey::Point to;
-    std::string properties;       // the JSON object, safe for a script element
+    enum class Shape : std::uint8_t { kLine, kPoint };
+    struct Fixed {
+        std::int64_t start = 0;        // seconds, for the order of the features
+        std::uint64_t sequence = 0;    // the order the journey handed it out in
+        std::uint64_t firstIndex = 0;  // a line's first and last point
+        std::uint64_t lastIndex = 0;
+        std::int32_t rank = 0;         // of items that start together: trips and stops first
+        std::int32_t fromLat = 0;      // a point's place, a line's ends
+        std::int32_t fromLng = 0;
+        std::int32_t toLat = 0;
+        std::int32_t toLng = 0;
+        Shape shape = Shape::kPoint;
+    };
+    Fixed fixed;
+    std::string properties;        // the JSON object, safe for a script element
+
+    void SaveTo(std::string& record) const {
+        record.assign(reinterpret_cast<const char*>(&fixed), sizeof fixed);
+        record += properties;
+    }
+    bool LoadFrom(const std::string& record) {
+        if (record.size() < sizeof fixed) {
+            return false;
+        }
+        std::memcpy(&fixed, record.data(), sizeof fixed);
+        properties.assign(record, sizeof fixed);
+        return true;
+    }
+    // The order of the features: by start, trips and stops before fuel
+    // events that start with them, then as handed out.
+    friend bool operator<(const Item& a, const Item& b) noexcept {
+        return std::tie(a.fixed.start, a.fixed.rank, a.fixed.sequence) <
+               std::tie(b.fixed.start, b.fixed.rank, b.fixed.sequence);
+    }
 };
 
 // A fleet's page draws its tracks and charts from one budget: each device
@@ -301,6 +331,8 @@ public:
         out_.Put(report::kPageTail);
     }
 
+    bool FollowsJourneys() const noexcept override { return true; }
+
 private:
     // A file: its figures as they stream past, then its summary row's cells.
     struct File {
@@ -352,7 +384,17 @@ private:
         ChartReducer chart;
         std::uint64_t points = 0;
         std::int64_t lastPointSeconds = 0;
-        std::vector<Item> items;
+        // The journey hands out trips and stops in time order, and fuel
+        // events in time order, each event before the stop it lies in: the
+        // two are put aside apart and merged at the device's end, so that
+        // memory stays bounded however many items there are.
+        report::Spool movements;   // trips and stops
+        report::Spool fuelEvents;
+        std::int64_t lastMovement = std::numeric_limits<std::int64_t>::min();
+        std::int64_t lastFuelEvent = std::numeric_limits<std::int64_t>::min();
+        bool inOrder = true;       // each of the two in order of start, as they should be
+        std::uint64_t items = 0;
+        std::string record;        // an item being put aside
         // Totals.
         double km = 0;   // driven: the trips' legs, without the jitter of stops
         std::int64_t movingSeconds = 0;
@@ -378,14 +420,13 @@ private:
         device.movingSeconds += trip.seconds;
         device.fuelUsed += trip.fuelUsed.value_or(0);
         Item item;
-        item.shape = Item::Shape::kLine;
-        item.start = trip.start.seconds;
-        item.firstIndex = trip.start.index;
-        item.lastIndex = trip.end.index;
-        item.from = trip.start;
-        item.to = trip.end;
+        item.fixed.shape = Item::Shape::kLine;
+        item.fixed.start = trip.start.seconds;
+        item.fixed.firstIndex = trip.start.index;
+        item.fixed.lastIndex = trip.end.index;
+        Ends(item, trip.start.record, trip.end.record);
         Properties(item, kTripColumns, TripCells(trip, file), trip.start.record, trip.end.record);
-        device.items.push_back(std::move(item));
+        PutAside(device, item);
     }
 
     void OnStop(const journey::Stop& stop, const ItemFile& file) override {
@@ -394,10 +435,10 @@ private:
         Device& device = *device_;
         device.stoppedSeconds += stop.seconds;
         Item item;
-        item.start = stop.first.seconds;
-        item.from = stop.first;
+        item.fixed.start = stop.first.seconds;
+        Ends(item, stop.first.record, stop.first.record);
         Properties(item, kTripColumns, StopCells(stop, file), stop.first.record, stop.last.record);
-        device.items.push_back(std::move(item));
+        PutAside(device, item);
     }
 
     void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
@@ -412,11 +453,27 @@ private:
             device.fuelDrained -= event.change;
         }
         Item item;
-        item.start = event.start.seconds;
-        item.rank = 1;
-        item.from = event.start;
+        item.fixed.start = event.start.seconds;
+        item.fixed.rank = 1;
+        Ends(item, event.start.record, event.start.record);
         Properties(item, kFuelColumns, FuelCells(event, file), event.start.record, event.end.record);
-        device.items.push_back(std::move(item));
+        PutAside(device, item);
+    }
+
+    static void Ends(Item& item, const TrackRecord& from, const TrackRecord& to) {
+        item.fixed.fromLat = from.lat();
+        item.fixed.fromLng = from.lng();
+        item.fixed.toLat = to.lat();
+        item.fixed.toLng = to.lng();
+    }
+
+    static void PutAside(Device& device, Item& item) {
+        item.fixed.sequence = device.items++;
+        std::int64_t& last = item.fixed.rank == 0 ? device.lastMovement : device.lastFuelEvent;
+        device.inOrder = device.inOrder && item.fixed.start >= last;
+        last = item.fixed.start;
+        item.SaveTo(device.record);
+        (item.fixed.rank == 0 ? device.movements : device.fuelEvents).Put(device.record);
     }
 
     // The item's properties as --trips or --fuel writes them in GeoJSON.
@@ -615,36 +672,63 @@ private:
     // through the kept places between its ends, the ends always. Returns how
     // many were written.
     std::uint64_t WriteFeatures(Device& device, const std::vector<TrackPoint>& track) {
-        std::stable_sort(device.items.begin(), device.items.end(), [](const Item& a, const Item& b) {
-            return a.start < b.start || (a.start == b.start && a.rank < b.rank);
-        });
         std::string json;
-        for (const Item& item : device.items) {
-            json.clear();
-            json += featuresWritten_++ == 0 ? "\n{\"type\":\"Feature\",\"geometry\":" : ",\n{\"type\":\"Feature\",\"geometry\":";
-            if (item.shape == Item::Shape::kPoint) {
-                json += "{\"type\":\"Point\",\"coordinates\":";
-                Coordinates(json, item.from.record.lat(), item.from.record.lng());
-                json += '}';
-            } else {
-                json += "{\"type\":\"LineString\",\"coordinates\":[";
-                Coordinates(json, item.from.record.lat(), item.from.record.lng());
-                auto inside = std::upper_bound(track.begin(), track.end(), item.firstIndex,
-                                               [](std::uint64_t index, const TrackPoint& p) { return index < p.index; });
-                for (; inside != track.end() && inside->index < item.lastIndex; ++inside) {
-                    json += ',';
-                    Coordinates(json, inside->lat, inside->lng);
+        if (!device.inOrder) {
+            // Not as the journey hands items out: all of them sorted in memory.
+            std::vector<Item> items;
+            items.reserve(device.items);
+            for (report::Spool* spool : {&device.movements, &device.fuelEvents}) {
+                for (Item item; spool->Next(device.record) && item.LoadFrom(device.record);) {
+                    items.push_back(std::move(item));
                 }
+            }
+            std::sort(items.begin(), items.end());
+            for (const Item& item : items) {
+                WriteFeature(json, item, track);
+            }
+            return device.items;
+        }
+        // The two merged: a trip or stop goes before a fuel event that starts with it.
+        Item movement;
+        Item event;
+        bool haveMovement = device.movements.Next(device.record) && movement.LoadFrom(device.record);
+        bool haveEvent = device.fuelEvents.Next(device.record) && event.LoadFrom(device.record);
+        while (haveMovement || haveEvent) {
+            if (haveMovement && (!haveEvent || movement.fixed.start <= event.fixed.start)) {
+                WriteFeature(json, movement, track);
+                haveMovement = device.movements.Next(device.record) && movement.LoadFrom(device.record);
+            } else {
+                WriteFeature(json, event, track);
+                haveEvent = device.fuelEvents.Next(device.record) && event.LoadFrom(device.record);
+            }
+        }
+        return device.items;
+    }
+
+    void WriteFeature(std::string& json, const Item& item, const std::vector<TrackPoint>& track) {
+        json.clear();
+        json += featuresWritten_++ == 0 ? "\n{\"type\":\"Feature\",\"geometry\":" : ",\n{\"type\":\"Feature\",\"geometry\":";
+        if (item.fixed.shape == Item::Shape::kPoint) {
+            json += "{\"type\":\"Point\",\"coordinates\":";
+            Coordinates(json, item.fixed.fromLat, item.fixed.fromLng);
+            json += '}';
+        } else {
+            json += "{\"type\":\"LineString\",\"coordinates\":[";
+            Coordinates(json, item.fixed.fromLat, item.fixed.fromLng);
+            auto inside = std::upper_bound(track.begin(), track.end(), item.fixed.firstIndex,
+                                           [](std::uint64_t index, const TrackPoint& p) { return index < p.index; });
+            for (; inside != track.end() && inside->index < item.fixed.lastIndex; ++inside) {
                 json += ',';
-                Coordinates(json, item.to.record.lat(), item.to.record.lng());
-                json += "]}";
+                Coordinates(json, inside->lat, inside->lng);
             }
             json += ',';
-            json += item.properties;
-            json += '}';
-            out_.Put(json);
+            Coordinates(json, item.fixed.toLat, item.fixed.toLng);
+            json += "]}";
         }
-        return device.items.size();
+        json += ',';
+        json += item.properties;
+        json += '}';
+        out_.Put(json);
     }
 
     static void Coordinates(std::string& json, std::int32_t lat, std::int32_t lng) {

@@ -1089,7 +1089,7 @@ def group_trips(program, work, check, _):
         [night, "502"] + DRAIN_TRIPS[0], [night, "502"] + DRAIN_TRIPS[1], [morning, "502"] + DRAIN_TRIPS[2],
         [""]])
 
-    # Files of one device continue one journey only when they follow each other.
+    # The second file given alone is a journey of its own.
     code, out, _ = program.run("--trips", "--no-header", morning)
     check.equal("the second file alone", [r[2:5] for r in rows_of(out)[:-1]],
                 [["stop", "2019-12-26 00:00:00", "2019-12-26 00:30:00"],
@@ -1620,7 +1620,8 @@ def group_html(program, work, check, _):
                     (utc["devices"][0]["chart"]["t"][0], utc["devices"][0]["track"]["t"][0]),
                     (device["chart"]["t"][0] - 8 * 3600, device["track"]["t"][0] - 8 * 3600))
 
-    # Devices: consecutive files of one id are one device.
+    # Devices: the files of one id are one device, taken together in the
+    # order given, whatever lies between them.
     folder = os.path.join(work, "devices")
     os.mkdir(folder)
     paths = [program.path(write(folder, name, small_day(lat=lat, day=day)))
@@ -1634,10 +1635,10 @@ def group_html(program, work, check, _):
     if os.path.exists(out):
         with open(out, encoding="utf-8") as f:
             _, many = report_data(f.read())
-        check.equal("devices in the order given, files without the refused one",
+        check.equal("devices in the order of their first files, each once; files without the refused one",
                     ([d["devIDNO"] for d in many["devices"]], [f["path"] for f in many["files"]]),
-                    (["12345", "67890", "12345"], paths + [later]))
-        check.equal("one device's two files are one track", len(many["devices"][0]["track"]["t"]), 120)
+                    (["12345", "67890"], paths[:2] + [later, paths[2]]))
+        check.equal("one device's three files are one track", len(many["devices"][0]["track"]["t"]), 180)
         # A fleet's page: its features one to a line, each device's counted;
         # its tracks and charts, written as steps, the same as on a page of
         # the device alone; its distance within the rounding of the devices'.
@@ -1982,6 +1983,12 @@ def random_fleet(folder, seed, devices=4, days=3):
         for day, records in enumerate(files):
             if records:
                 write(folder, f"{700 + d}-201912{25 + day:02d}.dat", b"".join(records))
+        # Refused files among the van's own, in name order: one of another
+        # device id (an empty file), one of the van's (not whole records).
+        if rnd.random() < 0.75:
+            write(folder, f"{700 + d}-20191225x-.dat", b"")
+        if rnd.random() < 0.75:
+            write(folder, f"{700 + d}-20191226y.dat", b"\0" * 100)
     write(folder, f"{700 + devices}-broken.dat", b"\0" * 100)
 
 
@@ -1999,7 +2006,9 @@ def group_threads(program, work, check, _):
         given = program.path(folder)
         paths = [given, program.path(empty), program.join(given, "701-20191226.dat")]
         for mode in (["--daily"], ["--trips"], ["--fuel"], ["--summary"], [], ["-f", "tsv", "--bom"],
-                     ["--daily", "-f", "tsv", "--salvage"], ["--trips", "-f", "geojson"], ["-f", "gpx"]):
+                     ["--daily", "-f", "tsv", "--salvage"], ["--trips", "-f", "geojson"], ["-f", "gpx"],
+                     ["--summary", "-f", "tsv", "--salvage"], ["--trips", "-f", "tsv"], ["--fuel", "-f", "geojson"],
+                     ["-f", "html"]):
             runs = [program.run(f"--threads={n}", *mode, *paths) for n in (1, 2, 5)]
             check.equal(f"fleet {seed} {mode}: the same on 1, 2 and 5 threads", runs[1:], [runs[0]] * 2)
             check.true(f"fleet {seed} {mode}: the refused file is named", "broken.dat" in runs[0][2], runs[0][2])
@@ -2010,6 +2019,16 @@ def group_threads(program, work, check, _):
             head = lines[0].split(",")
             return [dict(zip(head, line.split(","))) for line in lines[1:] if line]
         days, items, fuel, summary = table("--daily"), table("--trips"), table("--fuel"), table("--summary")
+        html = program.run("-f", "html", given)[1].decode("utf-8")   # its refusals are the tables'
+        page_features, series = report_data(html) if html else ([], {"devices": []})
+        page_features = page_features["features"] if page_features else []
+        check.equal(f"fleet {seed}: the page's vehicles, once each, as the days'",
+                    [d["devIDNO"] for d in series["devices"]], sorted({d["devIDNO"] for d in days}, key=int))
+        if html:
+            page_days = json.loads(raw_script(html, "gorvane-daily"), parse_float=str, parse_int=str)
+            check.equal(f"fleet {seed}: the page's days are --daily's",
+                        [{key: "" if value is None else value for key, value in row.items()} for row in page_days],
+                        days)
         cents = lambda text: round(float(text or 0) * 100)
         for device in sorted({row["devIDNO"] for row in items}):
             mine = [d for d in days if d["devIDNO"] == device]
@@ -2035,6 +2054,11 @@ def group_threads(program, work, check, _):
                            -sum(cents(f["change"]) for f in events if f["kind"] == "drain")),
             }
             check.equal(f"fleet {seed} device {device}: the days sum to the tables", got, expected)
+            page_items = [(f["properties"]["kind"], f["properties"]["start"]) for f in page_features
+                          if f["properties"]["devIDNO"] == device]
+            table_items = [(t["kind"], t["start"]) for t in items + fuel if t["devIDNO"] == device]
+            check.equal(f"fleet {seed} device {device}: the page's items are the tables'",
+                        sorted(page_items), sorted((kind, start.replace(" ", "T")) for kind, start in table_items))
             # Kilometres are rounded to the metre row by row.
             day_km = sum(float(d["driveKm"]) for d in mine)
             trip_km = sum(float(t["gpsKm"]) for t in trips)
@@ -2064,6 +2088,79 @@ def group_threads(program, work, check, _):
         runs = [(status, hashlib.sha256(out).hexdigest(), err) for status, out, err in runs]
         check.equal(f"large files {mode}: the same on 1, 2 and 5 threads", runs[1:], [runs[0]] * 2)
         check.equal(f"large files {mode}: every row", lines, 60_000 + ("--no-header" not in mode))
+
+
+def parked(day, first_minute, minutes):
+    """Device 7 parked at one place, a record a minute of 2019-12-DAY."""
+    return b"".join(record(packed_time(2019, 12, day, m // 60, m % 60, 0), speed_fuel(0, 5000), 1_000_000,
+                           114_057_865, 22_543_123) for m in range(first_minute, first_minute + minutes))
+
+
+def group_devices(program, work, check, _):
+    """Each device's files are taken together, in the order given, whatever
+    lies between them: a refused file between two files of a device breaks no
+    journey on any number of threads, and a vehicle given twice is one
+    vehicle in the journeys' tables and the page; the records keep the order
+    given."""
+    folder = os.path.join(work, "one")
+    os.mkdir(folder)
+    write(folder, "7-20191201.dat", parked(1, 22 * 60, 120))
+    write(folder, "7-20191201x-.dat", b"")   # refused, of device "7-20191201x"
+    write(folder, "7-20191202.dat", parked(2, 0, 60))
+    given = program.path(folder)
+    refused = program.join(given, "7-20191201x-.dat")
+    stop = [program.join(given, "7-20191201.dat"), "7", "stop", "2019-12-01 22:00:00", "2019-12-02 00:59:00", "10740"]
+    for mode, expected in [(["--trips"], [stop]),
+                           (["--daily"], [["7", "2019-12-01", "2019-12-01 22:00:00", "2019-12-01 23:59:00", "120"],
+                                          ["7", "2019-12-02", "2019-12-02 00:00:00", "2019-12-02 00:59:00", "60"]]),
+                           (["--summary"], [[program.join(given, "7-20191201.dat"), "7", "120"],
+                                            [program.join(given, "7-20191202.dat"), "7", "60"]]),
+                           (["--fuel"], [])]:
+        runs = [program.run(f"--threads={n}", "--no-header", *mode, given) for n in (1, 2, 5)]
+        check.equal(f"a refused file between: {mode} the same on 1, 2 and 5 threads", runs[1:], [runs[0]] * 2)
+        code, out, err = runs[0]
+        rows = [row[:len(expected[0])] if expected else row for row in rows_of(out)[:-1]]
+        check.equal(f"a refused file between: {mode}", (code, rows, err.count(refused)), (1, expected, 1))
+    code, out, _ = program.run("--summary", "--no-header", given)
+    check.equal("one stop across the refused file and midnight: stoppedSeconds in the first file",
+                [row[19] for row in rows_of(out)[:-1]], ["10740", "0"])
+    html = program.run("-f", "html", given)[1].decode("utf-8")
+    data, _ = report_data(html)
+    check.equal("the page: the same one stop", [(f["properties"]["kind"], f["properties"]["seconds"])
+                                               for f in data["features"]], [("stop", 10740)])
+
+    # Vehicle 7 given twice, around vehicle 8; then 7's files in two folders.
+    a, b, c = (os.path.join(work, name) for name in "abc")
+    for name in (a, b, c):
+        os.mkdir(name)
+    a7 = program.path(write(a, "7-a.dat", parked(1, 22 * 60, 120)))
+    b8 = program.path(write(b, "8-b.dat", small_day(day=1)))
+    c7 = program.path(write(c, "7-c.dat", parked(2, 0, 60)))
+    for paths in ([a7, b8, a7], [program.path(a), b8, a7], [a7, b8, c7], [program.path(a), b8, program.path(c)]):
+        what = f"vehicle 7 around 8 {[os.path.basename(p) for p in paths]}"
+        twice = paths[-1] == a7
+        code, out, err = program.run("--daily", "--no-header", *paths)
+        check.equal(f"{what}: one --daily row per device and day, 7 first", (code, err, [row[:5] for row in rows_of(out)[:-1]]),
+                    (0, "", [["7", "2019-12-01", "2019-12-01 22:00:00", "2019-12-01 23:59:00", "120"]] +
+                     ([] if twice else [["7", "2019-12-02", "2019-12-02 00:00:00", "2019-12-02 00:59:00", "60"]]) +
+                     [["8", "2019-12-01", "2019-12-01 08:00:00", "2019-12-01 08:09:50", "60"]]))
+        for mode in (["--daily"], ["--trips"], ["--summary"], ["--fuel"]):
+            runs = [program.run(f"--threads={n}", *mode, *paths) for n in (1, 2, 5)]
+            check.equal(f"{what}: {mode} the same on 1, 2 and 5 threads", runs[1:], [runs[0]] * 2)
+        code, out, _ = program.run("--summary", "--no-header", *paths)
+        check.equal(f"{what}: --summary, a row per file, by device", [row[:3] for row in rows_of(out)[:-1]],
+                    [[a7, "7", "120"]] + ([] if twice else [[program.join(program.path(c), "7-c.dat"), "7", "60"]
+                                                           if paths[-1] != c7 else [c7, "7", "60"]]) + [[b8, "8", "60"]])
+        code, out, _ = program.run("--trips", "--no-header", *paths)
+        check.equal(f"{what}: --trips, 7's stop joined across 8", [row[1:6] for row in rows_of(out)[:-1]
+                                                                    if row[2] == "stop"],
+                    [["7", "stop", "2019-12-01 22:00:00", "2019-12-01 23:59:00" if twice else "2019-12-02 00:59:00",
+                      "7140" if twice else "10740"]])
+        data, series = report_data(program.run("-f", "html", *paths)[1].decode("utf-8"))
+        check.equal(f"{what}: the page's vehicles, once each", [d["devIDNO"] for d in series["devices"]], ["7", "8"])
+        code, out, _ = program.run("--no-header", *paths)
+        check.equal(f"{what}: the records in the order given", [row[1] for row in rows_of(out)[:-1]],
+                    ["7"] * 120 + ["8"] * 60 + ["7"] * (120 if twice else 60))
 
 
 def group_duckdb(program, work, check, _):
@@ -2145,6 +2242,7 @@ GROUPS = {
     "journey-geojson": group_journey_geojson,
     "daily": group_daily,
     "threads": group_threads,
+    "devices": group_devices,
     "duckdb": group_duckdb,
     "html": group_html,
     "html-usage": group_html_usage,

@@ -182,5 +182,38 @@ TEST(Distance, RadiusWithoutCosinesAnswersAsHolds) {
     }
 }
 
+// A box that the radius holds by its bound holds each place in it, corners
+// and all, by HoldsWithoutCosines; and a box plainly inside is held.
+TEST(Distance, RadiusOverABoxHoldsEachPlaceInIt) {
+    std::mt19937 random(29);
+    std::uniform_int_distribution<std::int32_t> lat(-89'000'000, 89'000'000);
+    std::uniform_int_distribution<std::int32_t> lon(-179'000'000, 179'000'000);
+    std::uniform_int_distribution<std::int32_t> side(0, 4'000);   // up to about 450 m
+    std::size_t held = 0;
+    for (const double radiusKm : {0.05, 0.2, 1.0}) {
+        const Radius radius(radiusKm);
+        for (int i = 0; i < 20000; ++i) {
+            const std::int32_t lat1 = i % 3 == 0 ? side(random) - 2'000 : lat(random);   // across the equator too
+            const std::int32_t lon1 = lon(random);
+            const std::int32_t minLat = lat1 - side(random), maxLat = lat1 + side(random);
+            const std::int32_t minLon = lon1 - side(random), maxLon = lon1 + side(random);
+            if (!radius.HoldsBox(lat1, lon1, minLat, maxLat, minLon, maxLon)) {
+                continue;
+            }
+            ++held;
+            std::uniform_int_distribution<std::int32_t> inLat(minLat, maxLat), inLon(minLon, maxLon);
+            const std::int32_t places[][2] = {{minLat, minLon}, {minLat, maxLon}, {maxLat, minLon}, {maxLat, maxLon},
+                                             {inLat(random), inLon(random)}, {lat1 < 0 && maxLat > 0 ? 0 : minLat, maxLon}};
+            for (const auto& place : places) {
+                ASSERT_EQ(radius.HoldsWithoutCosines(lat1, lon1, place[0], place[1]), std::optional<bool>(true))
+                    << radiusKm << " km: " << lat1 << ',' << lon1 << " to " << place[0] << ',' << place[1];
+            }
+        }
+    }
+    EXPECT_GT(held, 1000u);
+    EXPECT_TRUE(Radius(0.2).HoldsBox(22'543'123, 114'057'865, 22'542'500, 22'543'800, 114'057'000, 114'058'500));
+    EXPECT_FALSE(Radius(0.2).HoldsBox(22'543'123, 114'057'865, 22'542'500, 22'543'800, 114'057'000, 114'060'000));
+}
+
 }  // namespace
 }  // namespace journey
