@@ -18,6 +18,7 @@ exporter::WriterOptions OptionsFor(Output output) {
     case Output::kReport: options.format = exporter::Format::kHtml; break;
     case Output::kTrips: options.trips = true; break;
     case Output::kFuel: options.fuel = true; break;
+    case Output::kXlsx: options.format = exporter::Format::kXlsx; break;
     }
     return options;
 }
