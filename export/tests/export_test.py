@@ -390,7 +390,7 @@ def group_usage(program, work, check, _):
         (["--bogus", track], 2, b"", "gorvane-export: unknown option '--bogus'\n"),
         (["-x", track], 2, b"", "gorvane-export: unknown option '-x'\n"),
         (["--bom=yes", track], 2, b"", "gorvane-export: unknown option '--bom=yes'\n"),
-        (["--format", "xml", track], 2, b"", "gorvane-export: unknown format 'xml' (csv, tsv, gpx, kml, geojson or html)\n"),
+        (["--format", "xml", track], 2, b"", "gorvane-export: unknown format 'xml' (csv, tsv, gpx, kml, geojson, html or xlsx)\n"),
         ([track, "--format"], 2, b"", "gorvane-export: option '--format' needs a FORMAT\n"),
         ([track, "-o"], 2, b"", "gorvane-export: option '-o' needs a FILE\n"),
         (["-f", "gpx", "--no-header", track], 2, b"", "gorvane-export: --no-header applies to csv and tsv only\n"),
@@ -1164,9 +1164,9 @@ def group_journey_usage(program, work, check, _):
         (["--trips", "--utc-offset=Z"], "--utc-offset applies to gpx, kml and geojson only"),
         (["--trips", "-f", "geojson", "--no-header"], "--no-header applies to csv and tsv only"),
         (["--fuel", "-f", "geojson", "--bom"], "--bom does not apply to geojson"),
-        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel, --summary, --daily and html only"),
+        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel, --summary, --daily, html and xlsx only"),
         (["-f", "geojson", "--fuel-change", "5"],
-         "--fuel-change applies to --trips, --fuel, --summary, --daily and html only"),
+         "--fuel-change applies to --trips, --fuel, --summary, --daily, html and xlsx only"),
     ]
     # One reader of numbers serves the three options: every kind of bad text
     # for one, and what each option says of its unit for the others.
