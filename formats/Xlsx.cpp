@@ -144,6 +144,9 @@ std::string TemporaryFolder() {
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string& folder) {
+        if (folder.empty()) {
+            return;
+        }
 #ifdef _WIN32
         const std::wstring wideFolder = std::filesystem::path(std::u8string(folder.begin(), folder.end())).native();
         wchar_t name[MAX_PATH];
@@ -380,7 +383,7 @@ public:
         lxw_workbook_options bookOptions{};
         bookOptions.constant_memory = LXW_TRUE;
         bookOptions.tmpdir = folder_.empty() ? nullptr : folder_.data();
-        if (workbookFile_.Made()) {
+        if (!folder_.empty() && workbookFile_.Made()) {
             book_.reset(workbook_new_opt(workbookFile_.Utf8().c_str(), &bookOptions));
         }
         if (!book_) {

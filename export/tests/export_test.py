@@ -2276,6 +2276,19 @@ def group_xlsx_usage(program, work, check, _):
                 (2, "gorvane-export: unknown format 'xlsy' (csv, tsv, gpx, kml, geojson, html or xlsx)"))
     if program.windows:
         return 0   # Wine gives the program no console of its own for a terminal
+
+    # No temporary folder to make the workbook in: the output fails, and a
+    # file named by -o stays as it was.
+    old = write(work, "old.xlsx", b"old")
+    done = subprocess.run([program.exe, "-f", "xlsx", "-o", old, path], stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=60, env=dict(os.environ, TMPDIR=os.path.join(work, "none")))
+    with open(old, "rb") as f:
+        kept = f.read()
+    check.equal("no temporary folder: a failure, the old file kept",
+                (done.returncode, done.stderr.decode().split("\n")[0], kept),
+                (1, "xlsx: cannot create the workbook in the temporary folder", b"old"))
+    check.true("and the failure names the file", f"cannot write {old}" in done.stderr.decode(), done.stderr)
+
     import pty
     leader, follower = pty.openpty()
     try:
