@@ -27,7 +27,7 @@ constexpr std::string_view kUsage =
     "Usage: gorvane-export [OPTION]... PATH...\n"
     "Writes the records of GPS track files (*.dat) as CSV, TSV, GPX, KML or\n"
     "GeoJSON, or a summary of each file, or the trips, stops and fuel events\n"
-    "in them, or a report page of them all.\n"
+    "in them, or a report page of them all, or an Excel workbook of it all.\n"
     "Each PATH is a track file, or a folder whose *.dat files are taken in name\n"
     "order. Rows are numbered on across all files.\n"
     "\n"
@@ -35,7 +35,8 @@ constexpr std::string_view kUsage =
     "                       kml (KML 2.2), geojson (RFC 7946) or html (a\n"
     "                       report page to open in a browser: the track on\n"
     "                       a map, speed, fuel and mileage over time, trips,\n"
-    "                       stops and fuel events, each file's summary)\n"
+    "                       stops and fuel events, each file's summary) or\n"
+    "                       xlsx (an Excel workbook, see below)\n"
     "  -o, --output FILE    write to FILE instead of standard output; FILE is\n"
     "                       replaced only once the export is complete\n"
     "      --utc-offset=OFFSET\n"
@@ -108,6 +109,17 @@ constexpr std::string_view kUsage =
     "them: a stop across midnight is one stop, and a device is one device in\n"
     "--summary, --trips, --fuel, --daily and the report (the records keep the\n"
     "order given).\n"
+    "\n"
+    "xlsx writes one workbook with a sheet for the records (\"Records\"; past\n"
+    "1,048,575 records they go on in \"Records 2\", \"Records 3\", ...) and one\n"
+    "for each table: \"Files\" (--summary's rows), \"Daily\" (--daily's),\n"
+    "\"Trips\" (--trips') and \"Fuel\" (--fuel's), so none of those options\n"
+    "applies to it; --stop-radius, --stop-minutes and --fuel-change do. Cells\n"
+    "are typed: times are Excel date-times of the tracker's clock (a date that\n"
+    "is not real stays text), numbers are numbers with the table's decimals\n"
+    "(ParkingTime shows as \"190 s\" and sums), device ids and paths are text.\n"
+    "Each sheet's heading row stays in view and has a filter. The workbook is\n"
+    "never written onto a terminal.\n"
     "\n"
     "Exit status: 0 when every file was exported (with --salvage, also one that\n"
     "had bytes left out), 1 when a file was refused, failed or changed while it\n"
@@ -222,9 +234,11 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
                 options.format = Format::kGeoJson;
             } else if (*format == TRACK_TEXT("html")) {
                 options.format = Format::kHtml;
+            } else if (*format == TRACK_TEXT("xlsx")) {
+                options.format = Format::kXlsx;
             } else {
                 return Joined({TRACK_TEXT("unknown format '"), *format,
-                               TRACK_TEXT("' (csv, tsv, gpx, kml, geojson or html)")});
+                               TRACK_TEXT("' (csv, tsv, gpx, kml, geojson, html or xlsx)")});
             }
         } else if (name == TRACK_TEXT("--utc-offset")) {
             const auto offset = takeValue();
@@ -328,6 +342,13 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     if (!options.header && !delimited) {
         return Text(TRACK_TEXT("--no-header applies to csv and tsv only"));
     }
+    if (options.format == Format::kXlsx && (options.summary || options.trips || options.fuel || options.daily)) {
+        const TextView mode = options.summary ? TRACK_TEXT("--summary")
+                              : options.trips ? TRACK_TEXT("--trips")
+                              : options.fuel  ? TRACK_TEXT("--fuel")
+                                              : TRACK_TEXT("--daily");
+        return Joined({mode, TRACK_TEXT(" does not apply to xlsx: the workbook holds the records and every table")});
+    }
     if (int{options.summary} + int{options.trips} + int{options.fuel} > 1) {
         return Text(TRACK_TEXT("--summary, --trips and --fuel do not combine: one of them at a time"));
     }
@@ -345,13 +366,17 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
                                   : TRACK_TEXT("--fuel writes csv, tsv or geojson only"));
     }
     if (options.journeyRule && !options.summary && !options.trips && !options.fuel && !options.daily &&
-        options.format != Format::kHtml) {
+        options.format != Format::kHtml && options.format != Format::kXlsx) {
         return Joined({*options.journeyRule,
-                       TRACK_TEXT(" applies to --trips, --fuel, --summary, --daily and html only")});
+                       TRACK_TEXT(" applies to --trips, --fuel, --summary, --daily, html and xlsx only")});
     }
     if (options.utcOffset && delimited) {
         return Text(TRACK_TEXT("--utc-offset applies to gpx, kml and geojson only: csv and tsv keep the "
                                "table's datetime"));
+    }
+    if (options.utcOffset && options.format == Format::kXlsx) {
+        return Text(TRACK_TEXT("--utc-offset applies to gpx, kml and geojson only: xlsx keeps the tracker's "
+                               "clock, as csv does"));
     }
     if (options.tiles && options.format != Format::kHtml) {
         return Text(TRACK_TEXT("--tiles applies to html only"));
@@ -361,6 +386,9 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     }
     if (options.bom && options.format == Format::kHtml) {
         return Text(TRACK_TEXT("--bom does not apply to html"));
+    }
+    if (options.bom && options.format == Format::kXlsx) {
+        return Text(TRACK_TEXT("--bom does not apply to xlsx"));
     }
     if (options.bom && options.format == Format::kGeoJson) {
         return Text(TRACK_TEXT("--bom does not apply to geojson (RFC 7946 forbids a byte-order mark)"));

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace exporter {
@@ -25,6 +27,10 @@ HANDLE ConsoleOf(DWORD which) {
 
 }  // namespace
 
+bool OutputIsTerminal() {
+    return ConsoleOf(STD_OUTPUT_HANDLE) != nullptr;
+}
+
 void WriteErrorLine(track::TextView line) {
     if (HANDLE console = ConsoleOf(STD_ERROR_HANDLE)) {
         std::fflush(stderr);
@@ -41,6 +47,10 @@ void WriteErrorLine(track::TextView line) {
 }
 
 #else
+
+bool OutputIsTerminal() {
+    return isatty(fileno(stdout)) != 0;
+}
 
 void WriteErrorLine(track::TextView line) {
     std::string bytes(line);

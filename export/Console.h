@@ -13,6 +13,10 @@ namespace exporter {
 // standard error is a console, as UTF-8 otherwise.
 void WriteErrorLine(track::TextView line);
 
+// Whether standard output is a terminal (a console on Windows), where
+// binary output has no place.
+bool OutputIsTerminal();
+
 // Writes ASCII text to standard output as it stands.
 void WriteOutText(std::string_view text);
 

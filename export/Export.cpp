@@ -44,6 +44,13 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
 
     const bool toFile = options.output && *options.output != TRACK_TEXT("-");
     const Text outputName = toFile ? *options.output : Text(TRACK_TEXT("standard output"));
+    // A workbook is binary: never onto a terminal.
+    if (!toFile && options.format == Format::kXlsx && OutputIsTerminal()) {
+        WriteErrorLine(Joined({kProgram, TRACK_TEXT(": xlsx is not written to a terminal: give -o FILE, or send "
+                                                    "standard output to a file or a pipe")}));
+        WriteErrorLine(TRACK_TEXT("Try 'gorvane-export --help' for more information."));
+        return kExitUsage;
+    }
     // A track file is never written over, however the output names it.
     if (toFile) {
         if (const auto input = track::InputOverwrittenBy(outputName, options.paths)) {

@@ -17,14 +17,20 @@ namespace {
 // ends (another device's file, or the end of the export).
 class DailyWriter final : public RecordWriter, ItemListener {
 public:
-    DailyWriter(const WriterOptions& options, OutputBuffer& out)
+    DailyWriter(const WriterOptions& options, OutputBuffer& out, RowSink* rows)
         : out_(out),
           tsv_(options.format == Format::kTsv),
           header_(options.header),
           bom_(options.bom),
+          lines_(out, tsv_),
+          rows_(rows != nullptr ? *rows : lines_),
           journeys_(options.journey, *this) {}
 
-    void Begin() override { PutTableStart(out_, kDailyColumns, tsv_, header_, bom_); }
+    void Begin() override {
+        if (&rows_ == &lines_) {
+            PutTableStart(out_, kDailyColumns, tsv_, header_, bom_);
+        }
+    }
 
     void BeginFile(const FileInfo& file) override {
         std::string deviceId = ToUtf8(file.deviceId);
@@ -65,7 +71,7 @@ private:
 
     void WriteDays() {
         for (const journey::Day& day : book_.Close()) {
-            PutDelimitedLine(out_, DayCells(day, deviceId_), tsv_);
+            rows_.Row(DayCells(day, deviceId_));
         }
     }
 
@@ -73,6 +79,8 @@ private:
     const bool tsv_;
     const bool header_;
     const bool bom_;
+    DelimitedRows lines_;
+    RowSink& rows_;   // lines_, or the caller's
     journey::DayBook book_;
     Journeys journeys_;
     std::string deviceId_;   // the journey's device
@@ -82,7 +90,11 @@ private:
 }  // namespace
 
 std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out) {
-    return std::make_unique<DailyWriter>(options, out);
+    return std::make_unique<DailyWriter>(options, out, nullptr);
+}
+
+std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows) {
+    return std::make_unique<DailyWriter>(options, out, &rows);
 }
 
 }  // namespace exporter

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/Escape.h"
+#include "formats/ItemText.h"
 #include "formats/RecordWriter.h"
 #include "formats/Text.h"
 #include "track/CellText.h"
@@ -21,16 +22,7 @@ public:
     DelimitedWriter(OutputBuffer& out, Format format, bool header, bool bom)
         : out_(out), tsv_(format == Format::kTsv), header_(header), bom_(bom) {}
 
-    void Begin() override {
-        if (bom_) {
-            out_.Put(kUtf8Bom);
-        }
-        if (header_) {
-            out_.Put(tsv_ ? "row\tdevIDNO\tdatetime\tLat\tLng\tSpeed\tMileage\tFuel\tParkingTime"
-                          : "row,devIDNO,datetime,Lat,Lng,Speed,Mileage,Fuel,ParkingTime");
-            out_.Put(LineEnd());
-        }
-    }
+    void Begin() override { PutTableStart(out_, kRecordColumns, tsv_, header_, bom_); }
 
     // The device id is the same for every row of a file: it is encoded once,
     // with the separators either side of it.
@@ -82,8 +74,6 @@ public:
     void End() override {}
 
 private:
-    // RFC 4180 ends records with CRLF; TSV ends lines as Unix tools expect.
-    std::string_view LineEnd() const noexcept { return tsv_ ? "\n" : "\r\n"; }
     char Separator() const noexcept { return tsv_ ? '\t' : ','; }
 
     OutputBuffer& out_;

@@ -13,13 +13,14 @@ namespace {
 
 class FuelWriter final : public ItemTableWriter {
 public:
-    FuelWriter(const WriterOptions& options, OutputBuffer& out) : ItemTableWriter(options, out, kFuelColumns) {}
+    FuelWriter(const WriterOptions& options, OutputBuffer& out, RowSink* rows)
+        : ItemTableWriter(options, out, kFuelColumns, rows) {}
 
 private:
     void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
         const Cells cells = FuelCells(event, file);
         if (!geoJson_) {
-            PutDelimitedLine(out_, cells, tsv_);
+            rows_.Row(cells);
             return;
         }
         std::string text(NextFeature());
@@ -39,7 +40,11 @@ private:
 }  // namespace
 
 std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out) {
-    return std::make_unique<FuelWriter>(options, out);
+    return std::make_unique<FuelWriter>(options, out, nullptr);
+}
+
+std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows) {
+    return std::make_unique<FuelWriter>(options, out, &rows);
 }
 
 }  // namespace exporter

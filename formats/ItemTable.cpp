@@ -4,11 +4,14 @@
 
 namespace exporter {
 
-ItemTableWriter::ItemTableWriter(const WriterOptions& options, OutputBuffer& out, std::span<const Column> columns)
+ItemTableWriter::ItemTableWriter(const WriterOptions& options, OutputBuffer& out, std::span<const Column> columns,
+                                 RowSink* rows)
     : out_(out),
-      geoJson_(options.format == Format::kGeoJson),
+      geoJson_(options.format == Format::kGeoJson && rows == nullptr),
       tsv_(options.format == Format::kTsv),
       offset_(options.utcOffset),
+      lines_(out, tsv_),
+      rows_(rows != nullptr ? *rows : lines_),
       columns_(columns),
       header_(options.header),
       bom_(options.bom),
@@ -17,6 +20,9 @@ ItemTableWriter::ItemTableWriter(const WriterOptions& options, OutputBuffer& out
 void ItemTableWriter::Begin() {
     if (geoJson_) {
         out_.Put("{\"type\":\"FeatureCollection\",\"features\":[");
+        return;
+    }
+    if (&rows_ != &lines_) {
         return;
     }
     if (bom_) {

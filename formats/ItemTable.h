@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "formats/ItemText.h"
 #include "formats/Output.h"
 #include "formats/RecordWriter.h"
 #include "journey/Items.h"
@@ -23,8 +24,10 @@ public:
     bool FollowsJourneys() const noexcept override { return true; }
 
 protected:
-    // `columns` name the rows' cells and the features' properties.
-    ItemTableWriter(const WriterOptions& options, OutputBuffer& out, std::span<const Column> columns);
+    // `columns` name the rows' cells and the features' properties. Rows go
+    // to `rows` when given, as CSV or TSV lines into `out` otherwise.
+    ItemTableWriter(const WriterOptions& options, OutputBuffer& out, std::span<const Column> columns,
+                    RowSink* rows);
 
     // What goes before the next feature of the collection.
     std::string_view NextFeature() noexcept { return features_++ == 0 ? "\n" : ",\n"; }
@@ -33,6 +36,12 @@ protected:
     const bool geoJson_;
     const bool tsv_;
     const UtcOffset offset_;
+
+private:
+    DelimitedRows lines_;
+
+protected:
+    RowSink& rows_;   // lines_, or the caller's
 
 private:
     const std::span<const Column> columns_;

@@ -22,6 +22,30 @@ void AppendProperties(std::string& into, std::span<const Column> columns, const 
 // Writes the cells as one CSV (RFC 4180, CRLF) or TSV (LF) line.
 void PutDelimitedLine(OutputBuffer& out, const Cells& cells, bool tsv);
 
+// Where the rows of a table go, one at a time as their cells: CSV or TSV
+// lines, or a sheet of the workbook.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void Row(const Cells& cells) = 0;
+
+protected:
+    RowSink() = default;
+    RowSink(const RowSink&) = default;
+    RowSink& operator=(const RowSink&) = default;
+};
+
+// The rows as CSV or TSV lines into `out`.
+class DelimitedRows final : public RowSink {
+public:
+    DelimitedRows(OutputBuffer& out, bool tsv) noexcept : out_(out), tsv_(tsv) {}
+    void Row(const Cells& cells) override { PutDelimitedLine(out_, cells, tsv_); }
+
+private:
+    OutputBuffer& out_;
+    bool tsv_;
+};
+
 // What a table of named columns starts with: the byte-order mark when asked
 // for, then the line of the column names when asked for.
 void PutTableStart(OutputBuffer& out, std::span<const std::string_view> names, bool tsv, bool header, bool bom);

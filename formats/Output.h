@@ -67,6 +67,16 @@ public:
     }
     void DropBuffered() noexcept { next_ = block_.get(); }
 
+    // Marks the output failed, as a failed write does, for a writer whose
+    // output is made elsewhere first (the workbook) and could not be made;
+    // `errorCode` as ErrorCode() tells it.
+    void Fail(unsigned long errorCode) noexcept {
+        if (!failed_) {
+            failed_ = true;
+            errorCode_ = errorCode;
+        }
+    }
+
     // Hands everything buffered to the stream and flushes it.
     bool Flush();
     bool Failed() const noexcept { return failed_; }

@@ -20,6 +20,7 @@ std::unique_ptr<RecordWriter> MakeFormatWriter(const WriterOptions& options, Out
         case Format::kKml: return MakeKmlWriter(options, out, notes);
         case Format::kGeoJson: return MakeGeoJsonWriter(options, out, notes);
         case Format::kHtml: return nullptr;
+        case Format::kXlsx: return MakeXlsxWriter(options, out, notes);
         case Format::kCsv:
         case Format::kTsv: break;
     }

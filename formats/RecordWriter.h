@@ -1,10 +1,12 @@
 #pragma once
 // The writer of one output format, and what it is told.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "formats/Notes.h"
 #include "formats/Output.h"
@@ -16,7 +18,9 @@
 
 namespace exporter {
 
-enum class Format { kCsv, kTsv, kGpx, kKml, kGeoJson, kHtml };
+enum class Format { kCsv, kTsv, kGpx, kKml, kGeoJson, kHtml, kXlsx };
+
+class RowSink;   // formats/ItemText.h
 
 // Writes the records of one export in one format: Begin once; then for each
 // accepted file BeginFile, its records in one or more runs, and EndFile; then
@@ -54,6 +58,10 @@ protected:
     RecordWriter& operator=(const RecordWriter&) = default;
 };
 
+// The records' nine columns, as the table heads them.
+inline constexpr std::array<std::string_view, 9> kRecordColumns{
+    "row", "devIDNO", "datetime", "Lat", "Lng", "Speed", "Mileage", "Fuel", "ParkingTime"};
+
 // OpenStreetMap's standard tile server.
 inline constexpr std::string_view kDefaultTiles = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 
@@ -89,5 +97,16 @@ std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, Outp
 std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out);
 // --daily (Daily.cpp), in csv or tsv.
 std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out);
+
+// The same four tables with each row handed to `rows` as its cells instead of
+// written (no header, nothing into `out`): what the workbook's sheets hold.
+std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
+std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
+std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
+std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
+
+// The workbook (Xlsx.cpp): the records and every table of the journey, one
+// sheet each, typed, written in one pass. Its notes go to `notes`.
+std::unique_ptr<RecordWriter> MakeXlsxWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes);
 
 }  // namespace exporter

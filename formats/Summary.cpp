@@ -22,14 +22,20 @@ namespace {
 // waiting until it ends.
 class SummaryWriter final : public RecordWriter, ItemListener {
 public:
-    SummaryWriter(const WriterOptions& options, OutputBuffer& out)
+    SummaryWriter(const WriterOptions& options, OutputBuffer& out, RowSink* rows)
         : out_(out),
           tsv_(options.format == Format::kTsv),
           header_(options.header),
           bom_(options.bom),
+          lines_(out, tsv_),
+          rows_(rows != nullptr ? *rows : lines_),
           journeys_(options.journey, *this) {}
 
-    void Begin() override { PutTableStart(out_, kSummaryColumns, tsv_, header_, bom_); }
+    void Begin() override {
+        if (&rows_ == &lines_) {
+            PutTableStart(out_, kSummaryColumns, tsv_, header_, bom_);
+        }
+    }
 
     void BeginFile(const FileInfo& file) override {
         journeys_.BeginFile(file);
@@ -68,7 +74,7 @@ private:
 
     void OnFileSettled(const ItemFile&) override {
         Row& row = waiting_.front();
-        PutDelimitedLine(out_, SummaryCells(std::move(row.cells), row.journey), tsv_);
+        rows_.Row(SummaryCells(std::move(row.cells), row.journey));
         waiting_.pop_front();
         ++settled_;
     }
@@ -77,6 +83,8 @@ private:
     const bool tsv_;
     const bool header_;
     const bool bom_;
+    DelimitedRows lines_;
+    RowSink& rows_;   // lines_, or the caller's
     Journeys journeys_;
     FileFigures figures_;
     std::deque<Row> waiting_;
@@ -86,7 +94,11 @@ private:
 }  // namespace
 
 std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out) {
-    return std::make_unique<SummaryWriter>(options, out);
+    return std::make_unique<SummaryWriter>(options, out, nullptr);
+}
+
+std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows) {
+    return std::make_unique<SummaryWriter>(options, out, &rows);
 }
 
 }  // namespace exporter

@@ -13,7 +13,8 @@ namespace {
 
 class TripsWriter final : public ItemTableWriter {
 public:
-    TripsWriter(const WriterOptions& options, OutputBuffer& out) : ItemTableWriter(options, out, kTripColumns) {}
+    TripsWriter(const WriterOptions& options, OutputBuffer& out, RowSink* rows)
+        : ItemTableWriter(options, out, kTripColumns, rows) {}
 
 private:
     // A trip's line is written as its places come, before its properties.
@@ -35,7 +36,7 @@ private:
     void OnTrip(const journey::Trip& trip, const ItemFile& file) override {
         const Cells cells = TripCells(trip, file);
         if (!geoJson_) {
-            PutDelimitedLine(out_, cells, tsv_);
+            rows_.Row(cells);
             return;
         }
         std::string text = "]},";
@@ -48,7 +49,7 @@ private:
     void OnStop(const journey::Stop& stop, const ItemFile& file) override {
         const Cells cells = StopCells(stop, file);
         if (!geoJson_) {
-            PutDelimitedLine(out_, cells, tsv_);
+            rows_.Row(cells);
             return;
         }
         std::string text(NextFeature());
@@ -77,7 +78,11 @@ private:
 }  // namespace
 
 std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out) {
-    return std::make_unique<TripsWriter>(options, out);
+    return std::make_unique<TripsWriter>(options, out, nullptr);
+}
+
+std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows) {
+    return std::make_unique<TripsWriter>(options, out, &rows);
 }
 
 }  // namespace exporter

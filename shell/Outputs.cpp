@@ -22,6 +22,7 @@ exporter::WriterOptions OptionsFor(Output output) {
         break;
     case Output::kTrips: options.trips = true; break;
     case Output::kFuel: options.fuel = true; break;
+    case Output::kXlsx: options.format = exporter::Format::kXlsx; break;
     }
     return options;
 }

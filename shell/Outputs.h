@@ -10,7 +10,7 @@
 
 #include "resource.h"
 
-enum class Output { kCsv, kTsv, kGpx, kKml, kGeoJson, kReport, kTrips, kFuel };
+enum class Output { kCsv, kTsv, kGpx, kKml, kGeoJson, kReport, kTrips, kFuel, kXlsx };
 
 struct OutputType {
     Output output;
@@ -24,6 +24,7 @@ inline constexpr OutputType kOutputTypes[] = {
     {Output::kGpx, IDS_TYPE_GPX, L"*.gpx"},          {Output::kKml, IDS_TYPE_KML, L"*.kml"},
     {Output::kGeoJson, IDS_TYPE_GEOJSON, L"*.geojson"}, {Output::kReport, IDS_TYPE_REPORT, L"*.html"},
     {Output::kTrips, IDS_TYPE_TRIPS, L"*.csv"},      {Output::kFuel, IDS_TYPE_FUEL, L"*.csv"},
+    {Output::kXlsx, IDS_TYPE_XLSX, L"*.xlsx"},
 };
 
 struct WriteOutcome {

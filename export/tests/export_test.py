@@ -391,7 +391,7 @@ def group_usage(program, work, check, _):
         (["--bogus", track], 2, b"", "gorvane-export: unknown option '--bogus'\n"),
         (["-x", track], 2, b"", "gorvane-export: unknown option '-x'\n"),
         (["--bom=yes", track], 2, b"", "gorvane-export: unknown option '--bom=yes'\n"),
-        (["--format", "xml", track], 2, b"", "gorvane-export: unknown format 'xml' (csv, tsv, gpx, kml, geojson or html)\n"),
+        (["--format", "xml", track], 2, b"", "gorvane-export: unknown format 'xml' (csv, tsv, gpx, kml, geojson, html or xlsx)\n"),
         ([track, "--format"], 2, b"", "gorvane-export: option '--format' needs a FORMAT\n"),
         ([track, "-o"], 2, b"", "gorvane-export: option '-o' needs a FILE\n"),
         (["-f", "gpx", "--no-header", track], 2, b"", "gorvane-export: --no-header applies to csv and tsv only\n"),
@@ -1165,9 +1165,9 @@ def group_journey_usage(program, work, check, _):
         (["--trips", "--utc-offset=Z"], "--utc-offset applies to gpx, kml and geojson only"),
         (["--trips", "-f", "geojson", "--no-header"], "--no-header applies to csv and tsv only"),
         (["--fuel", "-f", "geojson", "--bom"], "--bom does not apply to geojson"),
-        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel, --summary, --daily and html only"),
+        (["--stop-radius=100"], "--stop-radius applies to --trips, --fuel, --summary, --daily, html and xlsx only"),
         (["-f", "geojson", "--fuel-change", "5"],
-         "--fuel-change applies to --trips, --fuel, --summary, --daily and html only"),
+         "--fuel-change applies to --trips, --fuel, --summary, --daily, html and xlsx only"),
     ]
     # One reader of numbers serves the three options: every kind of bad text
     # for one, and what each option says of its unit for the others.
@@ -2216,6 +2216,253 @@ def group_duckdb(program, work, check, _):
                    0.0005 * (mine["days"] + their.get("trips", 0)), (their.get("tripKm"), mine["driveKm"]))
         check.equal(f"{device}: the trips' fuel used in DuckDB", their.get("tripFuelCents"), mine["fuelUsed"])
 
+
+# --- The workbook (-f xlsx) --------------------------------------------------
+
+XLSX_SHEETS = [("Records", []), ("Files", ["--summary"]), ("Daily", ["--daily"]), ("Trips", ["--trips"]),
+               ("Fuel", ["--fuel"])]
+XLSX_TEXT_COLUMNS = {"path", "devIDNO", "kind"}
+
+
+def openpyxl_module():
+    """Debian's python3-openpyxl; None when it is not there. It is pure
+    Python: another Python 3 than Debian's (a developer's own) takes it too."""
+    try:
+        import openpyxl
+    except ImportError:
+        sys.path.append("/usr/lib/python3/dist-packages")
+        try:
+            import openpyxl
+        except ImportError:
+            print("SKIP: no openpyxl (python3-openpyxl; scripts/setup installs it)")
+            return None
+    return openpyxl
+
+
+def column_letter(number):
+    """1 -> A, 27 -> AA."""
+    letters = ""
+    while number:
+        number, rest = divmod(number - 1, 26)
+        letters = chr(ord("A") + rest) + letters
+    return letters
+
+
+def xlsx_cell_check(check, where, cell, heading, text):
+    """The cell against the CSV's text of the same place: empty, text, an
+    Excel date-time or date of a real time, or a number with its decimals."""
+    value, shown = cell.value, cell.number_format
+    if text == "":
+        check.equal(f"{where}: empty", value, None)
+        return
+    if heading in XLSX_TEXT_COLUMNS:
+        check.equal(f"{where}: text", (cell.data_type, value), ("s", text))
+        return
+    for layout, number_format in (("%Y-%m-%d %H:%M:%S", "yyyy-mm-dd hh:mm:ss"), ("%Y-%m-%d", "yyyy-mm-dd")):
+        if len(text) == len(datetime(2000, 1, 1).strftime(layout)) and text[4:5] == "-":
+            try:
+                expected = datetime.strptime(text, layout)
+            except ValueError:
+                check.equal(f"{where}: a time that is not real stays text", value, text)
+                return
+            check.equal(f"{where}: a date-time", (value, shown), (expected, number_format))
+            return
+    if text.endswith(" s"):
+        check.equal(f"{where}: seconds, a number shown with s", (value, shown), (int(text[:-2]), '0" s"'))
+        return
+    decimals = len(text) - text.index(".") - 1 if "." in text else 0
+    check.true(f"{where}: a number", isinstance(value, (int, float)) and not isinstance(value, bool), repr(value))
+    check.equal(f"{where}: its value and decimals", (value, shown),
+                (float(text), "0" if decimals == 0 else "0." + "0" * decimals))
+
+
+def xlsx_files(program, work):
+    """The hand-worked journeys, a device id with leading zeros whose records
+    hold dates that are not real, and a Chinese file name."""
+    given, paths = journey_files(program, work)
+    odd = program.path(write(work, "0012345-20191225.dat", WORKED + ZERO + ONES))
+    chinese = program.path(write(work, "车辆 粤B-20191225.dat", small_day(30)))
+    return [given, odd, chinese]
+
+
+def group_xlsx(program, work, check, _):
+    """The workbook read back by openpyxl: its sheets in order, each heading
+    row bold, frozen and filtered, and every cell typed and equal to the CSV
+    of the same run, table by table."""
+    openpyxl = openpyxl_module()
+    if openpyxl is None:
+        return SKIPPED
+    paths = xlsx_files(program, work)
+    saved = os.path.join(work, "工作簿.xlsx")
+    code, out, err = program.run("-f", "xlsx", "--stop-minutes=2", "-o", program.path(saved), *paths)
+    check.equal("status", (code, out, err), (0, b"", ""))
+    with open(saved, "rb") as f:
+        workbook_bytes = f.read()
+    code, out, err = program.run("-f", "xlsx", "--stop-minutes=2", *paths)
+    check.true("standard output (not a terminal) gets the same bytes: no time of the run in them",
+               code == 0 and out == workbook_bytes, (code, len(out), len(workbook_bytes)))
+
+    book = openpyxl.load_workbook(saved)
+    check.equal("the sheets, in order", book.sheetnames, [name for name, _ in XLSX_SHEETS])
+    for name, mode in XLSX_SHEETS:
+        code, out, err = program.run(*(mode + ["--stop-minutes=2"] if mode else []), *paths)
+        rows = [row for row in rows_of(out) if row != [""]]
+        check.true(f"{name}: the CSV has rows", code == 0 and len(rows) > 1, (code, err))
+        sheet = book[name]
+        cells = [list(row) for row in sheet.iter_rows()]
+        check.equal(f"{name}: the heading row", [c.value for c in cells[0]], rows[0])
+        check.true(f"{name}: the heading is bold", all(c.font.b for c in cells[0]))
+        check.equal(f"{name}: rows", len(cells), len(rows))
+        check.equal(f"{name}: the heading stays in view", sheet.freeze_panes, "A2")
+        check.equal(f"{name}: the filter", sheet.auto_filter.ref, f"A1:{column_letter(len(rows[0]))}{len(rows)}")
+        for column, heading in enumerate(rows[0]):
+            width = sheet.column_dimensions[column_letter(column + 1)].width
+            longest = max(len(r[column]) for r in rows if column < len(r))
+            check.true(f"{name}: {heading} is wide enough for its texts", width >= longest, (width, longest))
+        for number, (row, texts) in enumerate(zip(cells[1:], rows[1:]), start=2):
+            padded = row + [None] * (len(texts) - len(row))
+            for heading, cell, text in zip(rows[0], padded, texts):
+                if cell is None:
+                    check.equal(f"{name}!{heading}{number}: empty", text, "")
+                else:
+                    xlsx_cell_check(check, f"{name}!{heading}{number}", cell, heading, text)
+
+    records = book["Records"]
+    ids = {records.cell(row=r, column=2).value for r in range(2, records.max_row + 1)}
+    check.true("a device id keeps its leading zeros, a Chinese one its characters",
+               {"0012345", "车辆 粤B"} <= ids, ids)
+    return 0
+
+
+def group_xlsx_libreoffice(program, work, check, _):
+    """LibreOffice opens the workbook, and each sheet saved as CSV with its
+    cells as shown is the CSV of the same table: the number formats show the
+    table's decimals, times and ParkingTime's "s"."""
+    soffice = shutil.which("soffice")
+    if soffice is None:
+        print("SKIP: no LibreOffice (libreoffice-calc-nogui; scripts/setup installs it)")
+        return SKIPPED
+    paths = xlsx_files(program, work)
+    saved = os.path.join(work, "book.xlsx")
+    code, out, err = program.run("-f", "xlsx", "-o", program.path(saved), *paths)
+    check.equal("status", (code, err), (0, ""))
+    # Comma, double quote, UTF-8, from line 1, ..., cells as shown, every sheet.
+    options = "44,34,76,1,,0,false,true,true,false,false,-1"
+    done = subprocess.run([soffice, f"-env:UserInstallation=file://{work}/profile", "--headless", "--convert-to",
+                           f"csv:Text - txt - csv (StarCalc):{options}", "--outdir", os.path.join(work, "lo"), saved],
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=400)
+    check.equal("LibreOffice's status", done.returncode, 0)
+    for name, mode in XLSX_SHEETS:
+        code, csv_bytes, err = program.run(*mode, *paths)
+        try:
+            with open(os.path.join(work, "lo", f"book-{name}.csv"), "rb") as f:
+                theirs = f.read().decode("utf-8")
+        except OSError as error:
+            check.true(f"{name}: LibreOffice wrote the sheet", False, error)
+            continue
+        mine = csv_bytes.decode("utf-8").replace("\r\n", "\n")
+        check.equal(f"{name}: as LibreOffice shows it", theirs.splitlines(), mine.splitlines())
+    return 0
+
+
+def group_xlsx_usage(program, work, check, _):
+    """The workbook holds every table: the tables' options are usage errors
+    with it, as are the options of other formats; never onto a terminal."""
+    path = program.path(write(work, "12345-20191225.dat", WORKED))
+    for arguments, message in [
+            (["--summary"], "--summary does not apply to xlsx: the workbook holds the records and every table"),
+            (["--trips"], "--trips does not apply to xlsx: the workbook holds the records and every table"),
+            (["--fuel"], "--fuel does not apply to xlsx: the workbook holds the records and every table"),
+            (["--daily"], "--daily does not apply to xlsx: the workbook holds the records and every table"),
+            (["--bom"], "--bom does not apply to xlsx"),
+            (["--no-header"], "--no-header applies to csv and tsv only"),
+            (["--utc-offset=+08:00"], "--utc-offset applies to gpx, kml and geojson only: xlsx keeps the tracker's"),
+            (["--tiles=https://a/{z}/{x}/{y}.png"], "--tiles applies to html only")]:
+        code, out, err = program.run("-f", "xlsx", *arguments, path)
+        check.equal(f"{arguments}", (code, out, err.split("\n")[0][:len("gorvane-export: " + message)]),
+                    (2, b"", "gorvane-export: " + message))
+    code, out, err = program.run("-f", "xlsx", "--stop-radius=50", "--fuel-change=2", path)
+    check.true("the journey's rules apply", code == 0 and out[:2] == b"PK", (code, err))
+    code, out, err = program.run("-f", "xlsy", path)
+    check.equal("an unknown format names xlsx among the known", (code, err.split("\n")[0]),
+                (2, "gorvane-export: unknown format 'xlsy' (csv, tsv, gpx, kml, geojson, html or xlsx)"))
+    if program.windows:
+        return 0   # Wine gives the program no console of its own for a terminal
+
+    # No temporary folder to make the workbook in: the output fails, and a
+    # file named by -o stays as it was.
+    old = write(work, "old.xlsx", b"old")
+    done = subprocess.run([program.exe, "-f", "xlsx", "-o", old, path], stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=60, env=dict(os.environ, TMPDIR=os.path.join(work, "none")))
+    with open(old, "rb") as f:
+        kept = f.read()
+    check.equal("no temporary folder: a failure, the old file kept",
+                (done.returncode, done.stderr.decode().split("\n")[0], kept),
+                (1, "xlsx: cannot create the workbook in the temporary folder", b"old"))
+    check.true("and the failure names the file", f"cannot write {old}" in done.stderr.decode(), done.stderr)
+
+    import pty
+    leader, follower = pty.openpty()
+    try:
+        done = subprocess.run([program.exe, "-f", "xlsx", path], stdin=subprocess.DEVNULL, stdout=follower,
+                              stderr=subprocess.PIPE, timeout=60)
+        os.close(follower)
+        follower = None
+        shown = b""
+        try:
+            while True:
+                piece = os.read(leader, 65536)
+                if not piece:
+                    break
+                shown += piece
+        except OSError:
+            pass   # the terminal's other end is closed: all read
+    finally:
+        if follower is not None:
+            os.close(follower)
+        os.close(leader)
+    check.equal("onto a terminal: a usage error, nothing written there",
+                (done.returncode, shown, done.stderr.decode().split("\n")[0]),
+                (2, b"", "gorvane-export: xlsx is not written to a terminal: give -o FILE, or send standard "
+                         "output to a file or a pipe"))
+    return 0
+
+
+XLSX_LARGE_RECORDS = 1_100_000
+
+
+def group_xlsx_large(program, work, check, _):
+    """1,100,000 records: "Records" holds the first 1,048,575 under its
+    heading, "Records 2" the rest under its own, numbered on."""
+    openpyxl = openpyxl_module()
+    if openpyxl is None:
+        return SKIPPED
+    # A day of records ten seconds apart, over and over: the same bytes
+    # repeated, made in a moment.
+    day = small_day(4000, day=25)
+    count = len(day) // 72
+    path = os.path.join(work, "99999-20191225.dat")
+    with open(path, "wb") as f:
+        whole, rest = divmod(XLSX_LARGE_RECORDS, count)
+        for _ in range(whole):
+            f.write(day)
+        f.write(day[:rest * 72])
+    saved = os.path.join(work, "large.xlsx")
+    code, out, err = program.run("-f", "xlsx", "-o", program.path(saved), program.path(path))
+    check.equal("status", (code, err), (0, ""))
+    book = openpyxl.load_workbook(saved, read_only=True)
+    check.equal("the sheets", book.sheetnames, ["Records", "Records 2", "Files", "Daily", "Trips", "Fuel"])
+    first = book["Records"]
+    check.equal("Records: every row Excel has", first.max_row, 1_048_576)
+    rows = list(book["Records 2"].iter_rows(values_only=True))
+    check.equal("Records 2: its heading", list(rows[0]), HEADER.split(","))
+    check.equal("Records 2: the rest, numbered on", (len(rows) - 1, rows[1][0], rows[-1][0]),
+                (XLSX_LARGE_RECORDS - 1_048_575, 1_048_575, XLSX_LARGE_RECORDS - 1))
+    files = list(book["Files"].iter_rows(values_only=True))
+    check.equal("Files: the one file's records", files[1][2], XLSX_LARGE_RECORDS)
+    book.close()
+    return 0
+
 GROUPS = {
     "csv": group_csv,
     "folder": group_folder,
@@ -2249,6 +2496,10 @@ GROUPS = {
     "html-browser": group_html_browser,
     "drop": group_drop,
     "readers-read-back": group_readers_read_back,
+    "xlsx": group_xlsx,
+    "xlsx-libreoffice": group_xlsx_libreoffice,
+    "xlsx-usage": group_xlsx_usage,
+    "xlsx-large": group_xlsx_large,
 }
 
 

@@ -33,3 +33,4 @@
 #define IDS_WRITE_FAILED        218
 #define IDS_SAVE_OVER_TRACK     219
 #define IDS_OPEN_PAGE_FAILED    220
+#define IDS_TYPE_XLSX           221

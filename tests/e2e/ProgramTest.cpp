@@ -586,9 +586,9 @@ HWND OpenSaveDialog(const Program& program) {
     return program.WaitForDialog(kSaveCaption);
 }
 
-// The save dialog's list of types: the combo box that holds eight of them.
+// The save dialog's list of types: the combo box that holds the nine of them.
 BOOL CALLBACK FindTypeBox(HWND child, LPARAM context) {
-    if (ClassName(child) == L"ComboBox" && SendMessageW(child, CB_GETCOUNT, 0, 0) == 8) {
+    if (ClassName(child) == L"ComboBox" && SendMessageW(child, CB_GETCOUNT, 0, 0) == 9) {
         *reinterpret_cast<HWND*>(context) = child;
         return FALSE;
     }
@@ -605,7 +605,7 @@ HWND FileTypeBox(HWND dialog) {
 // folder or with one), then presses Save.
 void SaveIn(HWND dialog, int type, const fs::path& file) {
     HWND types = FileTypeBox(dialog);
-    ASSERT_NE(types, nullptr) << "no list of the eight types in the save dialog";
+    ASSERT_NE(types, nullptr) << "no list of the nine types in the save dialog";
     SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(type), 0);
     SendMessageW(GetParent(types), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(types), CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(types));
@@ -702,6 +702,7 @@ TEST(Program, SaveAsWritesWhatTheExportWritesInEveryType) {
         {L"报告 & 页.html", {L"-f", L"html", L"--lang=zh"}},  // the window's pages are Chinese
         {L"行程 & 停车.csv", {L"--trips"}},
         {L"加油 & 放油.csv", {L"--fuel"}},
+        {L"工作簿 & 表.xlsx", {L"-f", L"xlsx"}},
     };
     for (int type = 0; type < static_cast<int>(std::size(types)); ++type) {
         SCOPED_TRACE(type);

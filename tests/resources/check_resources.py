@@ -80,6 +80,7 @@ STRINGS = {
     218: "无法写入文件，原有文件保持不变：",
     219: "不能保存到已打开的轨迹文件：",
     220: "无法用浏览器打开网页：",
+    221: "Excel 工作簿 (*.xlsx)",
 }
 
 # The record table's context menu: one popup of (flags, command id, text);
