@@ -1,0 +1,243 @@
+#include "journey/Places.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "journey/Distance.h"
+
+namespace journey {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMetresPerDegree = kEarthRadiusKm * 1000 * kPi / 180;   // of latitude
+
+std::int32_t Millionths(double degrees) noexcept { return static_cast<std::int32_t>(std::llround(degrees * 1e6)); }
+
+bool IsPosition(double lat, double lng) noexcept {
+    return std::isfinite(lat) && std::isfinite(lng) && lat >= -90 && lat <= 90 && lng >= -180 && lng <= 180;
+}
+
+std::size_t DistinctVertices(const std::vector<Vertex>& ring) {
+    std::vector<std::pair<double, double>> seen;
+    seen.reserve(ring.size());
+    for (const Vertex& v : ring) {
+        seen.emplace_back(v.lng, v.lat);
+    }
+    std::sort(seen.begin(), seen.end());
+    return static_cast<std::size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
+// Even-odd: the crossings of a ray to the east with every ring's edges.
+bool InsideRings(const Polygon& polygon, double lat, double lng) noexcept {
+    bool inside = false;
+    for (const std::vector<Vertex>& ring : polygon.rings) {
+        const std::size_t n = ring.size();
+        for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+            const Vertex& a = ring[i];
+            const Vertex& b = ring[j];
+            if ((a.lat > lat) != (b.lat > lat)) {
+                const double crossLng = a.lng + (lat - a.lat) / (b.lat - a.lat) * (b.lng - a.lng);
+                if (lng < crossLng) {
+                    inside = !inside;
+                }
+            }
+        }
+    }
+    return inside;
+}
+
+// The centroid of the polygons' surface in plain longitude and latitude,
+// holes taken away; the mean of the outer vertices when the surface is nil.
+Vertex Centroid(const std::vector<Polygon>& polygons) {
+    double area = 0;
+    double sumLng = 0;
+    double sumLat = 0;
+    double meanLng = 0;
+    double meanLat = 0;
+    std::size_t count = 0;
+    for (const Polygon& polygon : polygons) {
+        for (std::size_t r = 0; r < polygon.rings.size(); ++r) {
+            const std::vector<Vertex>& ring = polygon.rings[r];
+            // Relative to the ring's first vertex, for precision.
+            const Vertex origin = ring.front();
+            double ringArea = 0;
+            double ringLng = 0;
+            double ringLat = 0;
+            for (std::size_t i = 0; i < ring.size(); ++i) {
+                const Vertex& p = ring[i];
+                const Vertex& q = ring[(i + 1) % ring.size()];
+                const double x0 = p.lng - origin.lng, y0 = p.lat - origin.lat;
+                const double x1 = q.lng - origin.lng, y1 = q.lat - origin.lat;
+                const double cross = x0 * y1 - x1 * y0;
+                ringArea += cross;
+                ringLng += (x0 + x1) * cross;
+                ringLat += (y0 + y1) * cross;
+                if (r == 0) {
+                    meanLng += p.lng;
+                    meanLat += p.lat;
+                    ++count;
+                }
+            }
+            if (ringArea == 0) {
+                continue;
+            }
+            const double weight = std::abs(ringArea) / 2 * (r == 0 ? 1 : -1);
+            const double cx = ringLng / (3 * ringArea) + origin.lng;
+            const double cy = ringLat / (3 * ringArea) + origin.lat;
+            area += weight;
+            sumLng += weight * cx;
+            sumLat += weight * cy;
+        }
+    }
+    if (std::abs(area) < 1e-15) {
+        return count == 0 ? Vertex{} : Vertex{meanLng / static_cast<double>(count), meanLat / static_cast<double>(count)};
+    }
+    return Vertex{sumLng / area, sumLat / area};
+}
+
+}  // namespace
+
+std::optional<std::string> PlaceProblem(const Place& place) {
+    if (place.name.empty()) {
+        return "no name";
+    }
+    if (place.speedLimit && *place.speedLimit == 0) {
+        return "a speed limit of 0";
+    }
+    if (place.IsCircle()) {
+        if (!std::isfinite(place.lat) || place.lat < -90 || place.lat > 90) {
+            return "latitude outside -90 to 90";
+        }
+        if (!std::isfinite(place.lng) || place.lng < -180 || place.lng > 180) {
+            return "longitude outside -180 to 180";
+        }
+        if (!std::isfinite(place.radiusMetres) || !(place.radiusMetres > 0)) {
+            return "radius not above 0";
+        }
+        if (place.radiusMetres > 20'000'000) {
+            return "radius above 20,000 km";
+        }
+        return std::nullopt;
+    }
+    for (const Polygon& polygon : place.polygons) {
+        if (polygon.rings.empty()) {
+            return "a polygon without rings";
+        }
+        for (const std::vector<Vertex>& ring : polygon.rings) {
+            for (const Vertex& v : ring) {
+                if (!IsPosition(v.lat, v.lng)) {
+                    return "a position outside latitude -90 to 90 or longitude -180 to 180";
+                }
+            }
+            if (DistinctVertices(ring) < 3) {
+                return "a polygon ring of fewer than 3 distinct points";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> SpeedLimitTenths(double kmh) noexcept {
+    if (!std::isfinite(kmh) || !(kmh > 0) || kmh > 10'000) {
+        return std::nullopt;
+    }
+    const long long tenths = std::llround(kmh * 10);
+    if (tenths < 1) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(tenths);
+}
+
+std::int64_t Places::CellOf(double degrees) noexcept {
+    return static_cast<std::int64_t>(std::floor(degrees / kCellDegrees));
+}
+
+void Places::Add(Place place) {
+    Entry entry;
+    if (place.IsCircle()) {
+        const double dLat = place.radiusMetres / kMetresPerDegree * 1.000001 + 1e-6;
+        const double farLat = std::min(90.0, std::abs(place.lat) + dLat);
+        const double cosFar = std::cos(farLat * kPi / 180);
+        const double dLng = cosFar < 1e-9 ? 360 : dLat / cosFar;
+        entry.box = Box{place.lat - dLat, place.lat + dLat, place.lng - dLng, place.lng + dLng};
+        if (farLat >= 90 || dLng >= 180) {
+            entry.box.minLng = -180;
+            entry.box.maxLng = 180;
+        }
+        entry.cosLat = std::cos(Millionths(place.lat) / 1e6 * kPi / 180);
+    } else {
+        Box box{90, -90, 180, -180};
+        for (const Polygon& polygon : place.polygons) {
+            for (const Vertex& v : polygon.rings.front()) {
+                box.minLat = std::min(box.minLat, v.lat);
+                box.maxLat = std::max(box.maxLat, v.lat);
+                box.minLng = std::min(box.minLng, v.lng);
+                box.maxLng = std::max(box.maxLng, v.lng);
+            }
+        }
+        entry.box = box;
+        const Vertex centre = Centroid(place.polygons);
+        place.lat = centre.lat;
+        place.lng = centre.lng;
+        place.radiusMetres = 0;
+    }
+    speedLimits_ = speedLimits_ || place.speedLimit.has_value();
+    entry.place = std::move(place);
+    const auto number = static_cast<std::uint32_t>(places_.size());
+    const std::int64_t lat0 = CellOf(entry.box.minLat), lat1 = CellOf(entry.box.maxLat);
+    const std::int64_t lng0 = CellOf(entry.box.minLng), lng1 = CellOf(entry.box.maxLng);
+    if (static_cast<double>(lat1 - lat0 + 1) * static_cast<double>(lng1 - lng0 + 1) > kMostCells) {
+        wide_.push_back(number);
+    } else {
+        for (std::int64_t a = lat0; a <= lat1; ++a) {
+            for (std::int64_t b = lng0; b <= lng1; ++b) {
+                cells_[Key(a, b)].push_back(number);
+            }
+        }
+    }
+    places_.push_back(std::move(entry));
+}
+
+bool Places::Holds(std::size_t i, std::int32_t lat, std::int32_t lon) const noexcept {
+    const Entry& entry = places_[i];
+    const double latDegrees = lat / 1e6;
+    const double lngDegrees = lon / 1e6;
+    if (!entry.box.Holds(latDegrees, lngDegrees)) {
+        return false;
+    }
+    const Place& place = entry.place;
+    if (place.IsCircle()) {
+        const Spot centre{Millionths(place.lat), Millionths(place.lng), entry.cosLat};
+        return GreatCircleKm(centre, Spot::Of(lat, lon)) * 1000 <= place.radiusMetres;
+    }
+    for (const Polygon& polygon : place.polygons) {
+        if (InsideRings(polygon, latDegrees, lngDegrees)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Places::Containing(std::int32_t lat, std::int32_t lon, std::vector<std::uint32_t>& found) const {
+    found.clear();
+    const auto cell = cells_.find(Key(CellOf(lat / 1e6), CellOf(lon / 1e6)));
+    if (cell != cells_.end()) {
+        for (const std::uint32_t i : cell->second) {
+            if (Holds(i, lat, lon)) {
+                found.push_back(i);
+            }
+        }
+    }
+    const std::size_t filed = found.size();
+    for (const std::uint32_t i : wide_) {
+        if (Holds(i, lat, lon)) {
+            found.push_back(i);
+        }
+    }
+    if (filed != 0 && filed != found.size()) {
+        std::sort(found.begin(), found.end());
+    }
+}
+
+}  // namespace journey
