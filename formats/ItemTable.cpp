@@ -35,6 +35,7 @@ bool ItemTableWriter::EndFile(track::TextView) {
 
 void ItemTableWriter::End() {
     journeys_.End();
+    AfterJourneys();
     if (geoJson_) {
         out_.Put("\n]}\n");
     }

@@ -11,6 +11,8 @@
 #include "formats/Times.h"
 #include "journey/Items.h"
 #include "journey/Journey.h"
+#include "journey/Places.h"
+#include "journey/Watch.h"
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
@@ -60,6 +62,11 @@ struct WriterOptions {
     bool fuel = false;      // fills and drains instead of the records (csv, tsv and geojson)
     bool daily = false;     // one row per device and day instead of the records (csv and tsv)
     journey::Settings journey;   // the rules of trips, stops and fuel events (also html)
+    // --places: the places watched (also html), none without; `watch` says
+    // whether --visits or --speeding is written instead of the records, and
+    // their rules (html: the page's visits and speeding).
+    std::shared_ptr<const journey::Places> places;
+    journey::WatchSettings watch;
     std::string tiles = std::string(kDefaultTiles);  // html: the map's tile server, {z}/{x}/{y}
     unsigned threads = 1;   // the run's threads (formats/Run.h: WriteOnThreads)
 };
@@ -79,6 +86,8 @@ std::unique_ptr<RecordWriter> MakeGeoJsonWriter(const WriterOptions& options, Ou
 // --trips (Trips.cpp) and --fuel (Fuel.cpp), in csv, tsv or geojson.
 std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out);
+// --visits and --speeding (Places.cpp), in csv, tsv or geojson.
+std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, OutputBuffer& out);
 // --daily (Daily.cpp), in csv or tsv.
 std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out);
 

@@ -202,7 +202,8 @@ std::uint64_t RowsOf(const std::vector<Entry>& entries) {
 
 bool ByDevice(const WriterOptions& options) noexcept {
     const bool delimited = options.format == Format::kCsv || options.format == Format::kTsv;
-    return delimited && (options.summary || options.trips || options.fuel || options.daily);
+    return delimited && (options.summary || options.trips || options.fuel || options.daily ||
+                         options.watch.visits || options.watch.speeding);
 }
 
 // The export by device: see WriteOnThreads.

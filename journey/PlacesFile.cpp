@@ -266,13 +266,15 @@ struct Json {
     std::vector<Json> items;                              // an array's
     std::vector<std::pair<std::string, Json>> members;    // an object's
 
-    const Json* Member(std::string_view name) const {
-        for (const auto& [key, value] : members) {
-            if (key == name) return &value;
-        }
-        return nullptr;
-    }
+    const Json* Member(std::string_view name) const;
 };
+
+const Json* Json::Member(std::string_view name) const {
+    for (const auto& [key, value] : members) {
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
 
 class JsonReader {
 public:

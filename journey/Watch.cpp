@@ -153,6 +153,11 @@ void Watch::Speeding(const Point& point, const std::vector<std::uint32_t>& insid
         limit = lowest.value_or(limit);
     }
     const std::uint32_t speed = point.record.speed();
+    if (limit == 0) {
+        // No limit here: only places have theirs.
+        EndStretch();
+        return;
+    }
     if (stretch_ && (speed <= limit || limit != stretch_->limit ||
                      point.seconds - stretch_->end.seconds > kStretchGapSeconds)) {
         EndStretch();

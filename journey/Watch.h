@@ -50,7 +50,7 @@ struct WatchSettings {
     bool visits = false;
     std::int64_t visitSeconds = 60;      // >= 0
     bool speeding = false;
-    std::uint32_t speedLimit = 0;        // tenths of km/h, > 0 with speeding
+    std::uint32_t speedLimit = 0;        // tenths of km/h; 0: none but the places' own
     std::int64_t speedingSeconds = 10;   // >= 1
 };
 
