@@ -263,15 +263,15 @@ struct Json {
     bool boolean = false;
     double number = 0;
     std::string text;
-    std::vector<Json> items;                              // an array's
-    std::vector<std::pair<std::string, Json>> members;    // an object's
+    std::vector<Json> items;          // an array's, or an object's values
+    std::vector<std::string> keys;    // an object's names, one per value
 
     const Json* Member(std::string_view name) const;
 };
 
 const Json* Json::Member(std::string_view name) const {
-    for (const auto& [key, value] : members) {
-        if (key == name) return &value;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == name) return &items[i];
     }
     return nullptr;
 }
@@ -353,16 +353,17 @@ private:
             if (at_ >= text_.size() || text_[at_] != '"') {
                 return Fail("an object's member without a quoted name");
             }
-            std::pair<std::string, Json> member;
-            if (!String(member.first)) return false;
+            std::string key;
+            if (!String(key)) return false;
             Space();
             if (at_ >= text_.size() || text_[at_] != ':') {
                 return Fail("a member's name without ':'");
             }
             ++at_;
             Space();
-            if (!Value(member.second, depth)) return false;
-            value.members.push_back(std::move(member));
+            value.keys.push_back(std::move(key));
+            value.items.emplace_back();
+            if (!Value(value.items.back(), depth)) return false;
             Space();
             if (at_ < text_.size() && text_[at_] == ',') {
                 ++at_;
