@@ -52,7 +52,44 @@ set(uplot "${MODULES}/uplot")
 
 read_text("${PAGE_DIR}/page.html" page)
 read_text("${PAGE_DIR}/page.css" page_css)
-read_text("${PAGE_DIR}/page.js" page_js)
+# The page's script: the files of report/js/ in this order, as one script in
+# one function's scope (they share it, as parts of one program). Each file
+# reads what files before it declare only when the page starts (start.js,
+# last, starts it).
+set(page_scripts
+  format.js     # numbers' and times' texts, DOM helpers
+  data.js       # reading the page's data
+  texts.js      # the texts of the page
+  tables.js     # a table from columns and rows
+  map.js        # the map, the track, tiles
+  legends.js    # the map's legends and popups
+  charts.js     # a device's charts
+  header.js     # header and totals
+  figures.js    # the vehicles' and the fleet's figures
+  vehicle.js    # one vehicle's view
+  fleet.js      # the fleet's view and tables
+  views.js      # switching views, the days
+  start.js      # reads, makes, shows
+)
+file(GLOB present RELATIVE "${PAGE_DIR}/js" "${PAGE_DIR}/js/*.js")
+foreach(script IN LISTS present)
+  list(FIND page_scripts "${script}" listed)
+  if(listed EQUAL -1)
+    message(FATAL_ERROR "report/js/${script} is not in cmake/Embed.cmake's page_scripts")
+  endif()
+endforeach()
+set(page_js "// The report page: draws the map, the charts and the tables from the data
+// scripts gorvane-export writes into the page (#gorvane-data, #gorvane-series,
+// #gorvane-daily). Every text that comes from the data goes into the page as
+// text, never as markup. Joined from report/js/ by cmake/Embed.cmake.
+(function () {
+'use strict';
+")
+foreach(script IN LISTS page_scripts)
+  read_text("${PAGE_DIR}/js/${script}" text)
+  string(APPEND page_js "\n// ---- js/${script}\n\n${text}")
+endforeach()
+string(APPEND page_js "})();\n")
 read_text("${leaflet}/dist/leaflet.css" leaflet_css)
 read_text("${leaflet}/dist/leaflet.js" leaflet_js)
 read_text("${uplot}/dist/uPlot.min.css" uplot_css)
@@ -67,7 +104,7 @@ check_inline("${uplot_css}" "</style" "uPlot.min.css")
 check_inline("${page_css}" "</style" "page.css")
 check_inline("${leaflet_js}" "</script" "leaflet.js")
 check_inline("${uplot_js}" "</script" "uPlot.iife.min.js")
-check_inline("${page_js}" "</script" "page.js")
+check_inline("${page_js}" "</script" "report/js/*.js")
 
 string(STRIP "${leaflet_licence}" leaflet_licence)
 string(STRIP "${uplot_licence}" uplot_licence)

@@ -1,0 +1,87 @@
+// The map's legends (speed bands and markers; the fleet's vehicles) and the
+// popups of its markers.
+
+function addLegend(map) {
+  const legend = L.control({ position: 'bottomright' });
+  legend.onAdd = () => {
+    const box = el('div', 'legend');
+    box.appendChild(el('div', 'legend-title', 'Speed'));
+    for (const b of BANDS) {
+      const row = el('div', 'legend-row');
+      const sw = el('span', 'swatch line');
+      sw.style.background = b.color;
+      row.appendChild(sw);
+      row.appendChild(document.createTextNode(b.label));
+      box.appendChild(row);
+    }
+    for (const [label, color] of [['Stop', COLORS.stop], ['Fuel fill', COLORS.fill], ['Fuel drain', COLORS.drain]]) {
+      const row = el('div', 'legend-row');
+      const sw = el('span', 'swatch dot');
+      sw.style.background = color;
+      row.appendChild(sw);
+      row.appendChild(document.createTextNode(label));
+      box.appendChild(row);
+    }
+    L.DomEvent.disableClickPropagation(box);
+    return box;
+  };
+  return legend.addTo(map);
+}
+
+// The fleet's legend: each vehicle's colour; a click on one shows it alone.
+function addFleetLegend(map, devices, pick) {
+  const legend = L.control({ position: 'bottomright' });
+  legend.onAdd = () => {
+    const box = el('div', 'legend fleet-legend');
+    box.appendChild(el('div', 'legend-title', 'Vehicles'));
+    devices.forEach((d, i) => {
+      const row = el('button', 'legend-row legend-vehicle');
+      row.type = 'button';
+      row.dataset.device = String(i);
+      const sw = el('span', 'swatch line');
+      sw.style.background = vehicleColor(i);
+      row.appendChild(sw);
+      row.appendChild(document.createTextNode(String(d.devIDNO)));
+      row.addEventListener('click', () => pick(i));
+      box.appendChild(row);
+    });
+    L.DomEvent.disableClickPropagation(box);
+    L.DomEvent.disableScrollPropagation(box);
+    return box;
+  };
+  return legend.addTo(map);
+}
+
+function popupBox(title, device, rows, path) {
+  const box = el('div', 'popup');
+  box.appendChild(el('div', 'popup-title', title));
+  const dl = el('dl');
+  for (const [k, v] of [['Device', device]].concat(rows)) {
+    if (v === '' || v === null || v === undefined) continue;
+    dl.appendChild(el('dt', null, k));
+    dl.appendChild(el('dd', null, v));
+  }
+  box.appendChild(dl);
+  if (path) box.appendChild(el('div', 'popup-file', path));
+  return box;
+}
+
+function stopPopup(item) {
+  const p = item.props;
+  return popupBox('Stop', p.devIDNO, [
+    ['Arrival', cellText(p, 'start')],
+    ['Departure', cellText(p, 'end')],
+    ['Duration', durationText(p.seconds)],
+  ], p.path);
+}
+
+function fuelPopup(item) {
+  const p = item.props;
+  return popupBox(item.kind === 'fill' ? 'Fuel fill' : 'Fuel drain', p.devIDNO, [
+    ['Time', cellText(p, 'start')],
+    ['Before', cellText(p, 'before')],
+    ['After', cellText(p, 'after')],
+    ['Change', cellText(p, 'change')],
+  ], p.path);
+}
+
