@@ -75,43 +75,24 @@ private:
 
     void OnVisit(const journey::Visit& visit) override {
         const journey::Place& place = places_[visit.place];
-        const Cells cells = VisitCells(visit, place, File(visit.arrive.file));
+        const ItemFile& file = File(visit.arrive.file);
         if (!geoJson_) {
-            PutDelimitedLine(out_, cells, tsv_);
+            PutDelimitedLine(out_, VisitCells(visit, place, file), tsv_);
             return;
         }
         std::string text(NextFeature());
-        text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
-        text += DegreesText(place.lng);
-        text += ',';
-        text += DegreesText(place.lat);
-        text += "]},";
-        AppendProperties(text, kVisitColumns, cells, visit.arrive.record, visit.leave.record, offset_);
-        text += '}';
+        text += VisitFeature(visit, place, file, offset_);
         out_.Put(text);
     }
 
     void OnStretch(const journey::Stretch& stretch) override {
-        const Cells cells = StretchCells(stretch, File(stretch.start.file));
+        const ItemFile& file = File(stretch.start.file);
         if (!geoJson_) {
-            PutDelimitedLine(out_, cells, tsv_);
+            PutDelimitedLine(out_, StretchCells(stretch, file), tsv_);
             return;
         }
         std::string text(NextFeature());
-        text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
-        for (std::size_t i = 0; i < stretch.line.size(); ++i) {
-            if (i != 0) {
-                text += ',';
-            }
-            text += '[';
-            text += DegreesText(stretch.line[i].second);
-            text += ',';
-            text += DegreesText(stretch.line[i].first);
-            text += ']';
-        }
-        text += "]},";
-        AppendProperties(text, kSpeedingColumns, cells, stretch.start.record, stretch.end.record, offset_);
-        text += '}';
+        text += StretchFeature(stretch, file, offset_);
         out_.Put(text);
     }
 
@@ -123,6 +104,38 @@ private:
 };
 
 }  // namespace
+
+std::string VisitFeature(const journey::Visit& visit, const journey::Place& place, const ItemFile& file,
+                         const UtcOffset& offset) {
+    std::string text = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
+    text += DegreesText(place.lng);
+    text += ',';
+    text += DegreesText(place.lat);
+    text += "]},";
+    AppendProperties(text, kVisitColumns, VisitCells(visit, place, file), visit.arrive.record, visit.leave.record,
+                     offset);
+    text += '}';
+    return text;
+}
+
+std::string StretchFeature(const journey::Stretch& stretch, const ItemFile& file, const UtcOffset& offset) {
+    std::string text = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
+    for (std::size_t i = 0; i < stretch.line.size(); ++i) {
+        if (i != 0) {
+            text += ',';
+        }
+        text += '[';
+        text += DegreesText(stretch.line[i].second);
+        text += ',';
+        text += DegreesText(stretch.line[i].first);
+        text += ']';
+    }
+    text += "]},";
+    AppendProperties(text, kSpeedingColumns, StretchCells(stretch, file), stretch.start.record, stretch.end.record,
+                     offset);
+    text += '}';
+    return text;
+}
 
 std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, OutputBuffer& out) {
     return std::make_unique<VisitsWriter>(options, out);

@@ -2138,6 +2138,26 @@ def group_places(program, work, check, _):
     code, out, err = program.run("--speeding", "--speed-limit=70", "--speeding-seconds=91", folder)
     check.equal("and of 91 s or more", (code, [r[2:6] for r in rows_of(out)[1:-1]]), (0, stretches[:2]))
 
+    # The page carries the same features as the GeoJSON of the same run, the
+    # places, and each vehicle's count and seconds of speeding.
+    rules = ["--utc-offset=+08", f"--places={geojson_places}", "--speed-limit=70"]
+    html = report_run(program, check, "the page with places", *rules, folder)
+    for mode in ("visits", "speeding"):
+        code, out, err = program.run(f"--{mode}", "-f", "geojson", *rules[:1 if mode == "speeding" else 2],
+                                     *(rules[1:] if mode == "speeding" else []), folder)
+        check.equal(f"the page's {mode} are --{mode}'s features", json.loads(raw_script(html, f"gorvane-{mode}")),
+                    json.loads(out))
+    places = json.loads(raw_script(html, "gorvane-places"))["features"]
+    check.equal("the page's places", [(f["geometry"]["type"], f["properties"]["name"], f["properties"]["speedLimit"])
+                                      for f in places], [("Point", CUSTOMER, 20.0), ("Polygon", "yard", 60.0)])
+    series = json.loads(raw_script(html, "gorvane-series"))
+    check.equal("the vehicles' speeding", (series["speedLimit"], [(d["totals"]["speeding"], d["totals"]["speedingSeconds"])
+                                                                  for d in series["devices"]]),
+                # 601: in to the customer's under 70, its last record under 20,
+                # out under 70, through the yard under 60, in its building
+                # under 70; 602: out under 70 until its last record, in the yard.
+                ("70.0", [(5, 270 + 10 + 70 + 90 + 100), (1, 70)]))
+
     code, out, err = program.run("--visits", f"--places={geojson_places}", "-f", "geojson", "--utc-offset=+08", folder)
     check.equal("visits as GeoJSON", (code, err), (0, ""))
     path = write(work, "visits.geojson", out)
