@@ -2264,6 +2264,32 @@ def group_places_threads(program, work, check, _):
         check.true(f"{mode}: rows", runs[0][1].count(b"\n") > 5, runs[0][1][:200])
 
 
+def group_places_browser(program, work, check, _):
+    """The page written with places and a speed limit, opened in headless Chromium by
+    tests/report/places_test.js: places drawn, the vehicles' speeding, a vehicle's Visits and Speeding tables,
+    a visit and a stretch picked."""
+    top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    node = shutil.which("node")
+    if program.windows or node is None:
+        print("places-browser: natively, with node, only")
+        return SKIPPED
+    folder, _, geojson_places = places_files(program, work)
+    out = os.path.join(work, "places.html")
+    code, _, err = program.run("-f", "html", "-o", out, f"--places={geojson_places}", "--speed-limit=70", folder)
+    check.equal("the page with places: exit status", (code, err), (0, ""))
+    shot = os.environ.get("GORVANE_PLACES_SCREENSHOT") or os.path.join(work, "shot.png")
+    done = subprocess.run([node, os.path.join(top, "tests", "report", "places_test.js"), "--screenshot", shot, out],
+                          cwd=top, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    text = done.stdout.decode("utf-8", "replace")
+    if done.returncode == SKIPPED:
+        print(text[-400:])
+        return SKIPPED
+    failures = [line for line in text.splitlines() if line.lstrip().startswith("not ok")]
+    check.equal("the page's browser checks of places", (done.returncode, failures), (0, []))
+    if done.returncode != 0:
+        print(text[-3000:])
+
+
 def group_duckdb(program, work, check, _):
     """DuckDB (npm @duckdb/node-api) reads the --daily and --trips CSV of the
     small fleet with the right column types, and its sums per vehicle are ours."""
@@ -2321,6 +2347,7 @@ GROUPS = {
     "places": group_places,
     "places-usage": group_places_usage,
     "places-threads": group_places_threads,
+    "places-browser": group_places_browser,
     "csv": group_csv,
     "folder": group_folder,
     "quoting": group_quoting,

@@ -13,6 +13,18 @@ const FUEL_COLUMNS = [
   ['lat', 'Lat'], ['lng', 'Lng'], ['before', 'Before'], ['after', 'After'], ['change', 'Change'], ['path', 'File'],
 ];
 
+const VISIT_COLUMNS = [
+  ['devIDNO', 'Device'], ['place', 'Place'], ['arrive', 'Arrive'], ['leave', 'Leave'], ['seconds', 'Seconds'],
+  ['stoppedSeconds', 'Stopped seconds'], ['path', 'File'],
+];
+const SPEEDING_COLUMNS = [
+  ['devIDNO', 'Device'], ['start', 'Start'], ['end', 'End'], ['seconds', 'Seconds'], ['limit', 'Limit'],
+  ['maxSpeed', 'Max speed'], ['avgSpeed', 'Avg speed'], ['gpsKm', 'GPS km'], ['maxLat', 'Max lat'],
+  ['maxLng', 'Max lng'], ['path', 'File'],
+];
+// The vehicles' table's columns of speeding, when the page has a limit.
+const VEHICLE_SPEEDING_COLUMNS = [['speeding', 'Speeding'], ['speedingSeconds', 'Speeding s']];
+
 const VEHICLE_COLUMNS = [
   ['color', ''], ['devIDNO', 'Vehicle'], ['days', 'Days'], ['driveKm', 'Driven km'],
   ['movingHours', 'Moving h'], ['stoppedHours', 'Stopped h'], ['fuelUsed', 'Fuel used'],

@@ -68,6 +68,9 @@ function addViews(page) {
     for (const id of ['trips-panel', 'stops-panel', 'fuel-panel']) {
       document.getElementById(id).hidden = fleet && !vehicle;
     }
+    for (const id of ['visits-panel', 'speeding-panel']) {
+      document.getElementById(id).hidden = !page.report.placeData || (fleet && !vehicle);
+    }
     setText('map-hint', fleet && !vehicle
       ? 'Each vehicle in its own colour. Click a vehicle in its table, in the legend or on the map to see it alone.'
       : 'Drag across a chart to see that period\'s track; double-click it to see everything again. Click a row of a table to find it on the map.');
