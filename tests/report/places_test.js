@@ -135,7 +135,7 @@ for (const [pageIndex, file] of pages.entries()) {
         await page.evaluate(() => document.querySelectorAll('#visits tbody tr')[0].click());
         await new Promise((r) => setTimeout(r, 800));
         fs.mkdirSync(path.dirname(path.resolve(screenshot)), { recursive: true });
-        await page.screenshot({ path: screenshot, fullPage: true });
+        await page.screenshot({ path: screenshot });
       });
     }
 
