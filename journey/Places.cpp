@@ -149,34 +149,38 @@ std::optional<std::uint32_t> SpeedLimitTenths(double kmh) noexcept {
     return static_cast<std::uint32_t>(tenths);
 }
 
-std::int64_t Places::CellOf(double degrees) noexcept {
-    return static_cast<std::int64_t>(std::floor(degrees / kCellDegrees));
-}
-
 void Places::Add(Place place) {
     Entry entry;
+    // Degrees to millionths, rounded outwards by one more.
+    const auto below = [](double degrees) {
+        return static_cast<std::int32_t>(std::max(-200e6, std::floor(degrees * 1e6) - 1));
+    };
+    const auto above = [](double degrees) {
+        return static_cast<std::int32_t>(std::min(200e6, std::ceil(degrees * 1e6) + 1));
+    };
     if (place.IsCircle()) {
         const double dLat = place.radiusMetres / kMetresPerDegree * 1.000001 + 1e-6;
         const double farLat = std::min(90.0, std::abs(place.lat) + dLat);
         const double cosFar = std::cos(farLat * kPi / 180);
         const double dLng = cosFar < 1e-9 ? 360 : dLat / cosFar;
-        entry.box = Box{place.lat - dLat, place.lat + dLat, place.lng - dLng, place.lng + dLng};
+        entry.box = Box{below(place.lat - dLat), above(place.lat + dLat), below(place.lng - dLng), above(place.lng + dLng)};
         if (farLat >= 90 || dLng >= 180) {
-            entry.box.minLng = -180;
-            entry.box.maxLng = 180;
+            entry.box.minLon = -180'000'000;
+            entry.box.maxLon = 180'000'000;
         }
-        entry.cosLat = std::cos(Millionths(place.lat) / 1e6 * kPi / 180);
+        entry.centre = Spot::Of(Millionths(place.lat), Millionths(place.lng));
+        entry.radius = Radius(place.radiusMetres / 1000);
     } else {
-        Box box{90, -90, 180, -180};
+        double minLat = 90, maxLat = -90, minLng = 180, maxLng = -180;
         for (const Polygon& polygon : place.polygons) {
             for (const Vertex& v : polygon.rings.front()) {
-                box.minLat = std::min(box.minLat, v.lat);
-                box.maxLat = std::max(box.maxLat, v.lat);
-                box.minLng = std::min(box.minLng, v.lng);
-                box.maxLng = std::max(box.maxLng, v.lng);
+                minLat = std::min(minLat, v.lat);
+                maxLat = std::max(maxLat, v.lat);
+                minLng = std::min(minLng, v.lng);
+                maxLng = std::max(maxLng, v.lng);
             }
         }
-        entry.box = box;
+        entry.box = Box{below(minLat), above(maxLat), below(minLng), above(maxLng)};
         const Vertex centre = Centroid(place.polygons);
         place.lat = centre.lat;
         place.lng = centre.lng;
@@ -186,7 +190,7 @@ void Places::Add(Place place) {
     entry.place = std::move(place);
     const auto number = static_cast<std::uint32_t>(places_.size());
     const std::int64_t lat0 = CellOf(entry.box.minLat), lat1 = CellOf(entry.box.maxLat);
-    const std::int64_t lng0 = CellOf(entry.box.minLng), lng1 = CellOf(entry.box.maxLng);
+    const std::int64_t lng0 = CellOf(entry.box.minLon), lng1 = CellOf(entry.box.maxLon);
     if (static_cast<double>(lat1 - lat0 + 1) * static_cast<double>(lng1 - lng0 + 1) > kMostCells) {
         wide_.push_back(number);
     } else {
@@ -201,16 +205,20 @@ void Places::Add(Place place) {
 
 bool Places::Holds(std::size_t i, std::int32_t lat, std::int32_t lon) const noexcept {
     const Entry& entry = places_[i];
-    const double latDegrees = lat / 1e6;
-    const double lngDegrees = lon / 1e6;
-    if (!entry.box.Holds(latDegrees, lngDegrees)) {
+    if (!entry.box.Holds(lat, lon)) {
         return false;
     }
     const Place& place = entry.place;
     if (place.IsCircle()) {
-        const Spot centre{Millionths(place.lat), Millionths(place.lng), entry.cosLat};
-        return GreatCircleKm(centre, Spot::Of(lat, lon)) * 1000 <= place.radiusMetres;
+        // Most positions are told without a cosine.
+        if (const std::optional<bool> answer =
+                entry.radius.HoldsWithoutCosines(entry.centre.lat, entry.centre.lon, lat, lon)) {
+            return *answer;
+        }
+        return entry.radius.Holds(entry.centre, Spot::Of(lat, lon));
     }
+    const double latDegrees = lat / 1e6;
+    const double lngDegrees = lon / 1e6;
     for (const Polygon& polygon : place.polygons) {
         if (InsideRings(polygon, latDegrees, lngDegrees)) {
             return true;
@@ -219,23 +227,27 @@ bool Places::Holds(std::size_t i, std::int32_t lat, std::int32_t lon) const noex
     return false;
 }
 
-void Places::Containing(std::int32_t lat, std::int32_t lon, std::vector<std::uint32_t>& found) const {
+const std::vector<std::uint32_t>& Places::Filed(std::uint64_t cell) const noexcept {
+    static const std::vector<std::uint32_t> none;
+    const auto filed = cells_.find(cell);
+    return filed == cells_.end() ? none : filed->second;
+}
+
+void Places::Containing(std::int32_t lat, std::int32_t lon, const std::vector<std::uint32_t>& filed,
+                        std::vector<std::uint32_t>& found) const {
     found.clear();
-    const auto cell = cells_.find(Key(CellOf(lat / 1e6), CellOf(lon / 1e6)));
-    if (cell != cells_.end()) {
-        for (const std::uint32_t i : cell->second) {
-            if (Holds(i, lat, lon)) {
-                found.push_back(i);
-            }
+    for (const std::uint32_t i : filed) {
+        if (Holds(i, lat, lon)) {
+            found.push_back(i);
         }
     }
-    const std::size_t filed = found.size();
+    const std::size_t inCell = found.size();
     for (const std::uint32_t i : wide_) {
         if (Holds(i, lat, lon)) {
             found.push_back(i);
         }
     }
-    if (filed != 0 && filed != found.size()) {
+    if (inCell != 0 && inCell != found.size()) {
         std::sort(found.begin(), found.end());
     }
 }

@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "journey/Distance.h"
+
 namespace journey {
 
 inline constexpr std::size_t kMostPlaces = 100'000;
@@ -73,24 +75,41 @@ public:
 
     // The numbers of every place holding the position (millionths of a
     // degree), ascending, in `found` (emptied first).
-    void Containing(std::int32_t lat, std::int32_t lon, std::vector<std::uint32_t>& found) const;
+    void Containing(std::int32_t lat, std::int32_t lon, std::vector<std::uint32_t>& found) const {
+        Containing(lat, lon, Filed(CellKey(lat, lon)), found);
+    }
+
+    // The same in two steps, for a caller that keeps the places of the last
+    // cell: the cell of a position, the places filed under it, and those of
+    // them (and of the short list) that hold the position.
+    static std::uint64_t CellKey(std::int32_t lat, std::int32_t lon) noexcept {
+        return Key(CellOf(lat), CellOf(lon));
+    }
+    const std::vector<std::uint32_t>& Filed(std::uint64_t cell) const noexcept;
+    void Containing(std::int32_t lat, std::int32_t lon, const std::vector<std::uint32_t>& filed,
+                    std::vector<std::uint32_t>& found) const;
 
     // Whether place `i` holds the position.
     bool Holds(std::size_t i, std::int32_t lat, std::int32_t lon) const noexcept;
 
 private:
+    // In millionths of a degree, a little wider than the place.
     struct Box {
-        double minLat, maxLat, minLng, maxLng;
-        bool Holds(double lat, double lng) const noexcept {
-            return lat >= minLat && lat <= maxLat && lng >= minLng && lng <= maxLng;
+        std::int32_t minLat, maxLat, minLon, maxLon;
+        bool Holds(std::int32_t lat, std::int32_t lon) const noexcept {
+            return lat >= minLat && lat <= maxLat && lon >= minLon && lon <= maxLon;
         }
     };
     struct Entry {
         Place place;
         Box box;
-        double cosLat = 1;   // a circle's centre's
+        Spot centre;                   // a circle's, in millionths
+        Radius radius{0};              // and its radius
     };
-    static std::int64_t CellOf(double degrees) noexcept;
+    // The cell of a coordinate in millionths: floor(millionths / 10,000).
+    static std::int64_t CellOf(std::int32_t millionths) noexcept {
+        return millionths >= 0 ? millionths / 10'000 : -((-static_cast<std::int64_t>(millionths) + 9'999) / 10'000);
+    }
     static std::uint64_t Key(std::int64_t latCell, std::int64_t lngCell) noexcept {
         return static_cast<std::uint64_t>(latCell + (1 << 20)) << 32 | static_cast<std::uint64_t>(lngCell + (1 << 20));
     }

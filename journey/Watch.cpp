@@ -38,7 +38,12 @@ void Watch::Take(const Point& point) {
     const std::int32_t lat = point.record.lat();
     const std::int32_t lon = point.record.lng();
     if (lookUp_ && (!havePoint_ || lat != lastLat_ || lon != lastLon_)) {
-        places_.Containing(lat, lon, inside_);
+        const std::uint64_t cell = Places::CellKey(lat, lon);
+        if (cell != cell_) {
+            cell_ = cell;
+            filed_ = &places_.Filed(cell);
+        }
+        places_.Containing(lat, lon, *filed_, inside_);
     }
     lastLat_ = lat;
     lastLon_ = lon;
@@ -51,9 +56,25 @@ void Watch::Take(const Point& point) {
 }
 
 void Watch::Visits(const Point& point, const std::vector<std::uint32_t>& inside) {
+    if (open_.empty() && inside.empty()) {
+        return;
+    }
+    // Most points: still inside the same places, none left for a while.
+    if (open_.size() == inside.size()) {
+        bool same = true;
+        for (std::size_t k = 0; k < inside.size() && same; ++k) {
+            same = open_[k].visit.place == inside[k] && !open_[k].outsideSince;
+        }
+        if (same) {
+            for (Open& open : open_) {
+                open.visit.leave = point;
+            }
+            return;
+        }
+    }
     closing_.clear();
-    std::vector<Open> next;
-    next.reserve(open_.size() + inside.size());
+    std::vector<Open>& next = next_;
+    next.clear();
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < open_.size() || j < inside.size()) {
@@ -83,6 +104,7 @@ void Watch::Visits(const Point& point, const std::vector<std::uint32_t>& inside)
         }
     }
     open_.swap(next);
+    next.clear();
     if (!closing_.empty()) {
         std::sort(closing_.begin(), closing_.end(), [](const Visit& a, const Visit& b) {
             return std::tie(a.leave.seconds, a.arrive.seconds, a.place) <
@@ -213,6 +235,7 @@ void Watch::Finish() {
     stops_.clear();
     settledUntil_.reset();
     inside_.clear();
+    cell_.reset();
     clock_ = Clock{};
     havePoint_ = false;
     lastSeconds_ = 0;

@@ -136,8 +136,11 @@ private:
     std::int32_t lastLat_ = 0;
     std::int32_t lastLon_ = 0;
     std::vector<std::uint32_t> inside_;   // the places of the last point
+    std::optional<std::uint64_t> cell_;   // the cell of the last lookup
+    const std::vector<std::uint32_t>* filed_ = nullptr;   // and the places filed under it
 
     std::vector<Open> open_;              // ascending place numbers
+    std::vector<Open> next_;              // open_ being made again, kept for its room
     std::vector<Visit> closing_;          // closed at the present point
     std::deque<Visit> ended_;             // closed, waiting for the stops, in order
     std::deque<std::pair<std::int64_t, std::int64_t>> stops_;   // first and last seconds
