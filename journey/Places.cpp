@@ -191,12 +191,13 @@ void Places::Add(Place place) {
     const auto number = static_cast<std::uint32_t>(places_.size());
     const std::int64_t lat0 = CellOf(entry.box.minLat), lat1 = CellOf(entry.box.maxLat);
     const std::int64_t lng0 = CellOf(entry.box.minLon), lng1 = CellOf(entry.box.maxLon);
+    const Filing filing{entry.box, number};
     if (static_cast<double>(lat1 - lat0 + 1) * static_cast<double>(lng1 - lng0 + 1) > kMostCells) {
-        wide_.push_back(number);
+        wide_.push_back(filing);
     } else {
         for (std::int64_t a = lat0; a <= lat1; ++a) {
             for (std::int64_t b = lng0; b <= lng1; ++b) {
-                cells_[Key(a, b)].push_back(number);
+                cells_[Key(a, b)].push_back(filing);
             }
         }
     }
@@ -204,10 +205,11 @@ void Places::Add(Place place) {
 }
 
 bool Places::Holds(std::size_t i, std::int32_t lat, std::int32_t lon) const noexcept {
+    return places_[i].box.Holds(lat, lon) && HoldsInBox(i, lat, lon);
+}
+
+bool Places::HoldsInBox(std::size_t i, std::int32_t lat, std::int32_t lon) const noexcept {
     const Entry& entry = places_[i];
-    if (!entry.box.Holds(lat, lon)) {
-        return false;
-    }
     const Place& place = entry.place;
     if (place.IsCircle()) {
         // Most positions are told without a cosine.
@@ -227,24 +229,24 @@ bool Places::Holds(std::size_t i, std::int32_t lat, std::int32_t lon) const noex
     return false;
 }
 
-const std::vector<std::uint32_t>& Places::Filed(std::uint64_t cell) const noexcept {
-    static const std::vector<std::uint32_t> none;
+const std::vector<Places::Filing>& Places::Filed(std::uint64_t cell) const noexcept {
+    static const std::vector<Filing> none;
     const auto filed = cells_.find(cell);
     return filed == cells_.end() ? none : filed->second;
 }
 
-void Places::Containing(std::int32_t lat, std::int32_t lon, const std::vector<std::uint32_t>& filed,
+void Places::Containing(std::int32_t lat, std::int32_t lon, const std::vector<Filing>& filed,
                         std::vector<std::uint32_t>& found) const {
     found.clear();
-    for (const std::uint32_t i : filed) {
-        if (Holds(i, lat, lon)) {
-            found.push_back(i);
+    for (const Filing& filing : filed) {
+        if (filing.box.Holds(lat, lon) && HoldsInBox(filing.place, lat, lon)) {
+            found.push_back(filing.place);
         }
     }
     const std::size_t inCell = found.size();
-    for (const std::uint32_t i : wide_) {
-        if (Holds(i, lat, lon)) {
-            found.push_back(i);
+    for (const Filing& filing : wide_) {
+        if (filing.box.Holds(lat, lon) && HoldsInBox(filing.place, lat, lon)) {
+            found.push_back(filing.place);
         }
     }
     if (inCell != 0 && inCell != found.size()) {

@@ -79,27 +79,34 @@ public:
         Containing(lat, lon, Filed(CellKey(lat, lon)), found);
     }
 
-    // The same in two steps, for a caller that keeps the places of the last
-    // cell: the cell of a position, the places filed under it, and those of
-    // them (and of the short list) that hold the position.
-    static std::uint64_t CellKey(std::int32_t lat, std::int32_t lon) noexcept {
-        return Key(CellOf(lat), CellOf(lon));
-    }
-    const std::vector<std::uint32_t>& Filed(std::uint64_t cell) const noexcept;
-    void Containing(std::int32_t lat, std::int32_t lon, const std::vector<std::uint32_t>& filed,
-                    std::vector<std::uint32_t>& found) const;
-
-    // Whether place `i` holds the position.
-    bool Holds(std::size_t i, std::int32_t lat, std::int32_t lon) const noexcept;
-
-private:
-    // In millionths of a degree, a little wider than the place.
+    // A bounding box in millionths of a degree, a little wider than its place.
     struct Box {
         std::int32_t minLat, maxLat, minLon, maxLon;
         bool Holds(std::int32_t lat, std::int32_t lon) const noexcept {
             return lat >= minLat && lat <= maxLat && lon >= minLon && lon <= maxLon;
         }
     };
+    // A place as a cell holds it: its box beside its number, so that the
+    // boxes of a cell are tested without touching the places.
+    struct Filing {
+        Box box;
+        std::uint32_t place;
+    };
+
+    // The same in two steps, for a caller that keeps the places of the last
+    // cell: the cell of a position, the places filed under it, and those of
+    // them (and of the short list) that hold the position.
+    static std::uint64_t CellKey(std::int32_t lat, std::int32_t lon) noexcept {
+        return Key(CellOf(lat), CellOf(lon));
+    }
+    const std::vector<Filing>& Filed(std::uint64_t cell) const noexcept;
+    void Containing(std::int32_t lat, std::int32_t lon, const std::vector<Filing>& filed,
+                    std::vector<std::uint32_t>& found) const;
+
+    // Whether place `i` holds the position.
+    bool Holds(std::size_t i, std::int32_t lat, std::int32_t lon) const noexcept;
+
+private:
     struct Entry {
         Place place;
         Box box;
@@ -115,8 +122,11 @@ private:
     }
 
     std::vector<Entry> places_;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
-    std::vector<std::uint32_t> wide_;   // places filed under no cell
+    // Whether place `i` holds a position within its box.
+    bool HoldsInBox(std::size_t i, std::int32_t lat, std::int32_t lon) const noexcept;
+
+    std::unordered_map<std::uint64_t, std::vector<Filing>> cells_;
+    std::vector<Filing> wide_;   // places filed under no cell
     bool speedLimits_ = false;
 };
 

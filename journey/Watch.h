@@ -137,7 +137,7 @@ private:
     std::int32_t lastLon_ = 0;
     std::vector<std::uint32_t> inside_;   // the places of the last point
     std::optional<std::uint64_t> cell_;   // the cell of the last lookup
-    const std::vector<std::uint32_t>* filed_ = nullptr;   // and the places filed under it
+    const std::vector<Places::Filing>* filed_ = nullptr;   // and the places filed under it
 
     std::vector<Open> open_;              // ascending place numbers
     std::vector<Open> next_;              // open_ being made again, kept for its room
