@@ -229,6 +229,82 @@ bool Places::HoldsInBox(std::size_t i, std::int32_t lat, std::int32_t lon) const
     return false;
 }
 
+Places::Clearance Places::ClearanceAt(std::int32_t lat, std::int32_t lon) const {
+    Clearance clearance;
+    const double ky = kMetresPerMillionth;
+    const double kx = ky * std::cos(lat * kPi / 180e6);
+    clearance.east = kx;
+    // Squares of distances, so that most need no root.
+    double nearest2 = 1e24;
+    const auto near = [&](double metres) {
+        const double m = std::max(0.0, metres);
+        nearest2 = std::min(nearest2, m * m);
+    };
+    const auto consider = [&](const Filing& filing) {
+        const Box& b = filing.box;
+        if (!b.Holds(lat, lon)) {
+            const double dy = (lat < b.minLat ? double(b.minLat) - lat : lat > b.maxLat ? double(lat) - b.maxLat : 0) * ky;
+            const double dx = (lon < b.minLon ? double(b.minLon) - lon : lon > b.maxLon ? double(lon) - b.maxLon : 0) * kx;
+            nearest2 = std::min(nearest2, dx * dx + dy * dy);
+            return;
+        }
+        const Entry& entry = places_[filing.place];
+        const Place& place = entry.place;
+        if (place.IsCircle()) {
+            // The plane's distance from the centre is off by the change of
+            // the cosine between the two latitudes: a few parts in a
+            // hundred at most within 75 km below latitude 80.
+            if (place.radiusMetres > 50'000 || std::abs(lat) > 80'000'000) {
+                nearest2 = 0;
+                return;
+            }
+            const double dx = (double(lon) - entry.centre.lon) * kx;
+            const double dy = (double(lat) - entry.centre.lat) * ky;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            near(std::abs(d - place.radiusMetres) - 0.08 * std::max(d, place.radiusMetres) - 1);
+            return;
+        }
+        // Polygons: the plane scales longitude alike everywhere, so that an
+        // edge stays straight and what is inside stays inside.
+        const double px = double(lon) * kx;
+        const double py = double(lat) * ky;
+        double edges2 = 1e24;
+        for (const Polygon& polygon : place.polygons) {
+            for (const std::vector<Vertex>& ring : polygon.rings) {
+                for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+                    const double ax = ring[j].lng * 1e6 * kx - px, ay = ring[j].lat * 1e6 * ky - py;
+                    const double bx = ring[i].lng * 1e6 * kx - px, by = ring[i].lat * 1e6 * ky - py;
+                    const double ex = bx - ax, ey = by - ay;
+                    const double length2 = ex * ex + ey * ey;
+                    const double t = length2 > 0 ? std::clamp(-(ax * ex + ay * ey) / length2, 0.0, 1.0) : 0;
+                    const double cx = ax + t * ex, cy = ay + t * ey;
+                    edges2 = std::min(edges2, cx * cx + cy * cy);
+                }
+            }
+        }
+        near(std::sqrt(edges2) * 0.999 - 0.5);
+    };
+    const std::int64_t latCell = CellOf(lat);
+    const std::int64_t lonCell = CellOf(lon);
+    for (std::int64_t a = latCell - 1; a <= latCell + 1; ++a) {
+        for (std::int64_t b = lonCell - 1; b <= lonCell + 1; ++b) {
+            for (const Filing& filing : Filed(Key(a, b))) {
+                consider(filing);
+            }
+        }
+    }
+    for (const Filing& filing : wide_) {
+        consider(filing);
+    }
+    // The outer edge of the nine cells.
+    const double toLatEdge = std::min(double(lat) - double((latCell - 1) * 10'000), double((latCell + 2) * 10'000) - lat);
+    const double toLonEdge = std::min(double(lon) - double((lonCell - 1) * 10'000), double((lonCell + 2) * 10'000) - lon);
+    near(std::min(toLatEdge * ky, toLonEdge * kx) - 0.5);
+    const double nearest = std::sqrt(nearest2);
+    clearance.metres = std::max(0.0, nearest);
+    return clearance;
+}
+
 const std::vector<Places::Filing>& Places::Filed(std::uint64_t cell) const noexcept {
     static const std::vector<Filing> none;
     const auto filed = cells_.find(cell);

@@ -103,6 +103,23 @@ public:
     void Containing(std::int32_t lat, std::int32_t lon, const std::vector<Filing>& filed,
                     std::vector<std::uint32_t>& found) const;
 
+    // How far a position may move before the places holding it can change:
+    // in metres of a plane where a millionth of latitude is
+    // kMetresPerMillionth and one of longitude `east` (that times the cosine
+    // of the position's latitude). A lower bound: the distance to the
+    // nearest edge of a place filed in its cell or the eight around it, or
+    // on the short list (to its box, where the box does not hold the
+    // position), less a margin for circles, which are round on the sphere,
+    // not in the plane; and at most the distance to the outer edge of those
+    // nine cells, beyond which other places are filed. 0 near a circle of
+    // more than 50 km or beyond latitude 80.
+    struct Clearance {
+        double metres = 0;
+        double east = 0;   // metres per millionth of longitude
+    };
+    static constexpr double kMetresPerMillionth = 0.11119508;   // of latitude, a little less
+    Clearance ClearanceAt(std::int32_t lat, std::int32_t lon) const;
+
     // Whether place `i` holds the position.
     bool Holds(std::size_t i, std::int32_t lat, std::int32_t lon) const noexcept;
 

@@ -38,12 +38,22 @@ void Watch::Take(const Point& point) {
     const std::int32_t lat = point.record.lat();
     const std::int32_t lon = point.record.lng();
     if (lookUp_ && (!havePoint_ || lat != lastLat_ || lon != lastLon_)) {
-        const std::uint64_t cell = Places::CellKey(lat, lon);
-        if (cell != cell_) {
-            cell_ = cell;
-            filed_ = &places_.Filed(cell);
+        // Within the last answer's clearance it is the answer.
+        const double dx = (double(lon) - lookedLon_) * clearance_.east;
+        const double dy = (double(lat) - lookedLat_) * Places::kMetresPerMillionth;
+        if (dx * dx + dy * dy >= clearance_.metres * clearance_.metres) {
+            const std::uint64_t cell = Places::CellKey(lat, lon);
+            if (cell != cell_) {
+                cell_ = cell;
+                filed_ = &places_.Filed(cell);
+            }
+            places_.Containing(lat, lon, *filed_, inside_);
+            // Worked out where the vehicle stands (its fix drifting a few
+            // metres a record); a moving one is looked up every record.
+            clearance_ = point.record.speed() == 0 ? places_.ClearanceAt(lat, lon) : Places::Clearance{};
+            lookedLat_ = lat;
+            lookedLon_ = lon;
         }
-        places_.Containing(lat, lon, *filed_, inside_);
     }
     lastLat_ = lat;
     lastLon_ = lon;
@@ -236,6 +246,7 @@ void Watch::Finish() {
     settledUntil_.reset();
     inside_.clear();
     cell_.reset();
+    clearance_ = Places::Clearance{};
     clock_ = Clock{};
     havePoint_ = false;
     lastSeconds_ = 0;

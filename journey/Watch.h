@@ -138,6 +138,9 @@ private:
     std::vector<std::uint32_t> inside_;   // the places of the last point
     std::optional<std::uint64_t> cell_;   // the cell of the last lookup
     const std::vector<Places::Filing>* filed_ = nullptr;   // and the places filed under it
+    std::int32_t lookedLat_ = 0;          // the position last looked up
+    std::int32_t lookedLon_ = 0;
+    Places::Clearance clearance_;         // and how far from it the answer holds
 
     std::vector<Open> open_;              // ascending place numbers
     std::vector<Open> next_;              // open_ being made again, kept for its room

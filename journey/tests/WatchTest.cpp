@@ -322,7 +322,7 @@ TEST(Speeding, StretchMeasures) {
 // every visit counts; every point of a stretch is above its limit.
 TEST(Watch, RandomFleets) {
     std::mt19937 random(20261217);
-    for (int fleet = 0; fleet < 30; ++fleet) {
+    for (int fleet = 0; fleet < 60; ++fleet) {
         Places places;
         std::uniform_real_distribution<double> spot(-3000, 3000);
         std::uniform_real_distribution<double> size(50, 800);
@@ -352,13 +352,20 @@ TEST(Watch, RandomFleets) {
                 const int count = 200 + static_cast<int>(random() % 400);
                 for (int i = 0; i < count; ++i) {
                     t += 1 + static_cast<std::int64_t>(random() % 40) + (random() % 50 == 0 ? 600 : 0);
-                    if (random() % 4 != 0) {
-                        north += static_cast<double>(static_cast<int>(random() % 401) - 200);
-                        east += static_cast<double>(static_cast<int>(random() % 401) - 200);
+                    // Parked (the same place), parked with the fix drifting a few
+                    // metres (the lookup's answer kept), or driving.
+                    const auto how = random() % 8;
+                    if (how >= 2) {
+                        const int step = how < 5 ? 5 : 200;
+                        north += static_cast<double>(static_cast<int>(random() % (2 * step + 1)) - step);
+                        east += static_cast<double>(static_cast<int>(random() % (2 * step + 1)) - step);
                         north = std::clamp(north, -4000.0, 4000.0);
                         east = std::clamp(east, -4000.0, 4000.0);
                     }
-                    track::TrackRecord record = At(t, north, east, static_cast<double>(random() % 1300) / 10);
+                    // Standing (speed 0, where the lookup keeps its answer within
+                    // its clearance) or driving.
+                    const double kmh = how < 5 && random() % 4 != 0 ? 0 : static_cast<double>(random() % 1300) / 10;
+                    track::TrackRecord record = At(t, north, east, kmh);
                     if (random() % 40 == 0) {
                         PutWord(record, 40, 0);   // no fix
                         PutWord(record, 44, 0);
@@ -461,6 +468,24 @@ TEST(Places, LookupAgreesWithEveryPlace) {
             if (holds) all.push_back(p);
         }
         ASSERT_EQ(found, all);
+        // Anywhere within its clearance the same places hold a position.
+        const Places::Clearance clearance = places.ClearanceAt(lat, lon);
+        if (clearance.metres > 0) {
+            std::uniform_real_distribution<double> unit(-1, 1);
+            for (int k = 0; k < 4; ++k) {
+                double x = unit(random), y = unit(random);
+                const double length = std::hypot(x, y);
+                if (length == 0) continue;
+                const double metres = clearance.metres * (k == 0 ? 0.999 : std::abs(unit(random)));
+                x = x / length * metres;
+                y = y / length * metres;
+                const auto nearLat = static_cast<std::int32_t>(lat + std::trunc(y / Places::kMetresPerMillionth));
+                const auto nearLon = static_cast<std::int32_t>(lon + std::trunc(x / clearance.east));
+                std::vector<std::uint32_t> there;
+                places.Containing(nearLat, nearLon, there);
+                ASSERT_EQ(there, found) << "moved " << metres << " m of a clearance of " << clearance.metres;
+            }
+        }
     }
 }
 
