@@ -2094,10 +2094,17 @@ def places_files(program, work):
 
 
 def csv_rows(out, separator=","):
-    """The rows of CSV or TSV as a reader of CSV takes them (quoted cells whole)."""
+    """The rows of CSV as a reader of CSV takes them (quoted cells whole), or of TSV with its escapes
+    (\\, \t, \n, \r) undone."""
     import csv
     import io
-    return list(csv.reader(io.StringIO(out.decode("utf-8-sig"), newline=""), delimiter=separator))
+    text = out.decode("utf-8-sig")
+    if separator == "\t":
+        import re
+        escapes = {"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}
+        unescape = lambda cell: re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(1)), cell)
+        return [[unescape(c) for c in line.split("\t")] for line in text.split("\n") if line]
+    return list(csv.reader(io.StringIO(text, newline=""), delimiter=separator))
 
 
 def group_places(program, work, check, _):
