@@ -66,6 +66,7 @@ set(page_scripts
   charts.js     # a device's charts
   header.js     # header and totals
   figures.js    # the vehicles' and the fleet's figures
+  places.js     # places, visits and speeding
   vehicle.js    # one vehicle's view
   fleet.js      # the fleet's view and tables
   playback.js   # playing the track back

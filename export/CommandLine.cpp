@@ -13,6 +13,7 @@
 
 #include "export/Console.h"
 #include "export/Export.h"
+#include "journey/Places.h"
 
 namespace exporter {
 
@@ -27,7 +28,8 @@ constexpr std::string_view kUsage =
     "Usage: gorvane-export [OPTION]... PATH...\n"
     "Writes the records of GPS track files (*.dat) as CSV, TSV, GPX, KML or\n"
     "GeoJSON, or a summary of each file, or the trips, stops and fuel events\n"
-    "in them, or a report page of them all, or an Excel workbook of it all.\n"
+    "in them, the visits of places and the stretches of speeding, or a report\n"
+    "page of them all, or an Excel workbook of it all.\n"
     "Each PATH is a track file, or a folder whose *.dat files are taken in name\n"
     "order. Rows are numbered on across all files.\n"
     "\n"
@@ -73,6 +75,40 @@ constexpr std::string_view kUsage =
     "                       speed, moving and stopped seconds (split at\n"
     "                       midnight), trips, fuel used while driving, fills,\n"
     "                       fuel filled, drains, fuel drained\n"
+    "      --places=FILE    the places to watch: a CSV file with a header row\n"
+    "                       name,lat,lng,radius[,speedLimit] (one circle a\n"
+    "                       row: centre in degrees, radius in metres, an\n"
+    "                       optional speed limit in km/h; UTF-8, names in\n"
+    "                       double quotes where they hold a comma), or a\n"
+    "                       GeoJSON FeatureCollection of Polygon and\n"
+    "                       MultiPolygon areas (holes honoured) and of Point\n"
+    "                       circles with a \"radius\" property in metres, each\n"
+    "                       with a \"name\" and an optional \"speedLimit\"\n"
+    "                       property; at most 100000 places. For --visits,\n"
+    "                       --speeding and html\n"
+    "      --visits         one row per visit of a place instead of the records\n"
+    "                       (csv, tsv or geojson; needs --places): path,\n"
+    "                       devIDNO, place, arrive, leave, seconds, seconds\n"
+    "                       stopped. A visit lasts from the first record\n"
+    "                       inside to the last one before 2 minutes or more\n"
+    "                       outside; geojson: a point at the place's centre\n"
+    "      --visit-minutes=MINUTES\n"
+    "                       shorter visits are left out (default 1; 0 keeps\n"
+    "                       every visit)\n"
+    "      --speeding       one row per stretch above the speed limit instead\n"
+    "                       of the records (csv, tsv or geojson; needs\n"
+    "                       --speed-limit): path, devIDNO, start, end, seconds,\n"
+    "                       limit, largest and average speed, GPS km, place of\n"
+    "                       the largest speed. Inside places with a\n"
+    "                       speedLimit the lowest of theirs is the limit. A\n"
+    "                       stretch ends at a record at or below the limit, a\n"
+    "                       gap of more than 60 seconds or a change of the\n"
+    "                       limit; geojson: a line along it\n"
+    "      --speed-limit=KMH\n"
+    "                       the speed limit in km/h (--speeding and html)\n"
+    "      --speeding-seconds=SECONDS\n"
+    "                       shorter stretches are left out (default 10, at\n"
+    "                       least 1: a single record is never a stretch)\n"
     "      --stop-radius=METRES\n"
     "                       a stop stays within this distance of its first\n"
     "                       place (default 200)\n"
@@ -295,6 +331,47 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
                 }
                 options.journey.fuelChange = static_cast<std::uint32_t>(hundredths);
             }
+        } else if (name == TRACK_TEXT("--places")) {
+            options.places = takeValue();
+            if (!options.places || options.places->empty()) {
+                return Joined({TRACK_TEXT("option '"), name, TRACK_TEXT("' needs a FILE")});
+            }
+        } else if (name == TRACK_TEXT("--speed-limit")) {
+            const Text text = takeValue().value_or(Text());
+            const std::optional<double> number = PositiveDecimal(text);
+            const std::optional<std::uint32_t> tenths =
+                number ? journey::SpeedLimitTenths(*number) : std::nullopt;
+            if (!tenths) {
+                return Joined({TRACK_TEXT("invalid value '"), text,
+                               TRACK_TEXT("' for --speed-limit (km/h, a number above 0 and at most 10000)")});
+            }
+            options.watch.speedLimit = *tenths;
+            options.speedLimit = true;
+        } else if (name == TRACK_TEXT("--visit-minutes")) {
+            const Text text = takeValue().value_or(Text());
+            const std::string utf8 = ToUtf8(text);
+            const bool zero = !utf8.empty() && utf8.find_first_not_of("0.") == std::string::npos &&
+                              utf8.find_first_of('0') != std::string::npos &&
+                              std::count(utf8.begin(), utf8.end(), '.') <= 1;
+            const std::optional<double> number = PositiveDecimal(text);
+            if (!zero && !number) {
+                return Joined({TRACK_TEXT("invalid value '"), text,
+                               TRACK_TEXT("' for --visit-minutes (minutes, a number of 0 or more)")});
+            }
+            options.watch.visitSeconds = zero ? 0 : std::llround(std::min(*number, 1e9) * 60);
+            options.visitRule = Text(name);
+        } else if (name == TRACK_TEXT("--speeding-seconds")) {
+            const Text text = takeValue().value_or(Text());
+            const std::string utf8 = ToUtf8(text);
+            unsigned seconds = 0;
+            const auto [end, error] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), seconds);
+            if (utf8.empty() || error != std::errc() || end != utf8.data() + utf8.size() || seconds < 1 ||
+                seconds > 86400) {
+                return Joined({TRACK_TEXT("invalid value '"), text,
+                               TRACK_TEXT("' for --speeding-seconds (a whole number from 1 to 86400)")});
+            }
+            options.watch.speedingSeconds = seconds;
+            options.speedingRule = Text(name);
         } else if (name == TRACK_TEXT("--threads")) {
             const Text text = takeValue().value_or(Text());
             const std::string utf8 = ToUtf8(text);
@@ -325,6 +402,10 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
             options.fuel = true;
         } else if (name == TRACK_TEXT("--daily")) {
             options.daily = true;
+        } else if (name == TRACK_TEXT("--visits")) {
+            options.watch.visits = true;
+        } else if (name == TRACK_TEXT("--speeding")) {
+            options.watch.speeding = true;
         } else if (name == TRACK_TEXT("--salvage")) {
             options.salvage = true;
         } else if (name == TRACK_TEXT("--help") || name == TRACK_TEXT("-h")) {
@@ -365,10 +446,43 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
         return Text(options.trips ? TRACK_TEXT("--trips writes csv, tsv or geojson only")
                                   : TRACK_TEXT("--fuel writes csv, tsv or geojson only"));
     }
+    const bool visits = options.watch.visits;
+    const bool speeding = options.watch.speeding;
+    const bool html = options.format == Format::kHtml;
+    if ((visits || speeding) && (options.summary || options.trips || options.fuel || options.daily)) {
+        return Text(TRACK_TEXT("--visits and --speeding do not combine with --summary, --trips, --fuel or --daily: "
+                               "one of them at a time"));
+    }
+    if (visits && speeding) {
+        return Text(TRACK_TEXT("--visits and --speeding do not combine: one of them at a time"));
+    }
+    if ((visits || speeding) && !delimited && options.format != Format::kGeoJson) {
+        return Text(visits ? TRACK_TEXT("--visits writes csv, tsv or geojson only")
+                           : TRACK_TEXT("--speeding writes csv, tsv or geojson only"));
+    }
+    if (visits && !options.places) {
+        return Text(TRACK_TEXT("--visits needs --places=FILE"));
+    }
+    if (speeding && !options.speedLimit) {
+        return Text(TRACK_TEXT("--speeding needs --speed-limit=KMH"));
+    }
+    if (options.places && !visits && !speeding && !html) {
+        return Text(TRACK_TEXT("--places applies to --visits, --speeding and html only"));
+    }
+    if (options.speedLimit && !speeding && !html) {
+        return Text(TRACK_TEXT("--speed-limit applies to --speeding and html only"));
+    }
+    if (options.visitRule && !visits && !html) {
+        return Text(TRACK_TEXT("--visit-minutes applies to --visits and html only"));
+    }
+    if (options.speedingRule && !speeding && !html) {
+        return Text(TRACK_TEXT("--speeding-seconds applies to --speeding and html only"));
+    }
     if (options.journeyRule && !options.summary && !options.trips && !options.fuel && !options.daily &&
-        options.format != Format::kHtml && options.format != Format::kXlsx) {
+        !visits && options.format != Format::kHtml && options.format != Format::kXlsx) {
         return Joined({*options.journeyRule,
-                       TRACK_TEXT(" applies to --trips, --fuel, --summary, --daily, html and xlsx only")});
+                       TRACK_TEXT(" applies to --trips, --fuel, --summary, --daily, html and xlsx only, and to "
+                                  "--visits' stops")});
     }
     if (options.utcOffset && delimited) {
         return Text(TRACK_TEXT("--utc-offset applies to gpx, kml and geojson only: csv and tsv keep the "

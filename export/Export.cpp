@@ -2,14 +2,18 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string_view>
 
 #include "export/Console.h"
 #include "formats/Output.h"
 #include "formats/Threads.h"
+#include "journey/PlacesFile.h"
 #include "report/Writers.h"
 #include "track/FileIdentity.h"
+#include "track/TrackLoader.h"
+#include "track/Utf8.h"
 
 #ifndef GORVANE_VERSION
 #define GORVANE_VERSION "0"
@@ -26,6 +30,28 @@ constexpr TextView kProgram = TRACK_TEXT("gorvane-export");
 
 constexpr std::string_view kVersion = "gorvane-export (Gorvane) " GORVANE_VERSION "\n";
 
+// UTF-8 as the system's text: the places file's words in a message.
+Text FromUtf8(std::string_view bytes) {
+#ifdef _WIN32
+    Text text;
+    while (!bytes.empty()) {
+        const track::Utf8Sequence sequence = track::DecodeUtf8(bytes);
+        char32_t code = sequence.valid ? sequence.code : 0xFFFD;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            text += static_cast<wchar_t>(0xD800 + (code >> 10));
+            text += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            text += static_cast<wchar_t>(code);
+        }
+        bytes.remove_prefix(sequence.length);
+    }
+    return text;
+#else
+    return Text(bytes);
+#endif
+}
+
 int Run(std::span<const Text> arguments, const FileOpener& open) {
     Options options;
     if (const auto complaint = ParseArguments(arguments, options)) {
@@ -40,6 +66,25 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
     if (options.version) {
         WriteOutText(kVersion);
         return kExitSuccess;
+    }
+
+    // The places file: a fault in it is a usage error, before anything is written.
+    std::shared_ptr<journey::Places> places;
+    if (options.places) {
+        const track::WholeFile file = track::ReadWholeFile(*options.places);
+        if (!file.ok) {
+            WriteErrorLine(Joined({kProgram, TRACK_TEXT(": "), *options.places,
+                                   file.tooLarge ? TRACK_TEXT(": the places file is too large")
+                                                 : TRACK_TEXT(": cannot read the places file")}));
+            return kExitUsage;
+        }
+        places = std::make_shared<journey::Places>();
+        const std::string_view text(reinterpret_cast<const char*>(file.bytes.get()), file.size);
+        if (const auto fault = journey::ReadPlaces(text, *places)) {
+            WriteErrorLine(Joined({kProgram, TRACK_TEXT(": "), *options.places, TRACK_TEXT(": "),
+                                   FromUtf8(fault->where), TRACK_TEXT(": "), FromUtf8(fault->what)}));
+            return kExitUsage;
+        }
     }
 
     const bool toFile = options.output && *options.output != TRACK_TEXT("-");
@@ -79,6 +124,13 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
     writerOptions.daily = options.daily;
     writerOptions.threads = ThreadCount(options.threads);
     writerOptions.journey = options.journey;
+    writerOptions.places = places;
+    writerOptions.watch = options.watch;
+    if (options.format == Format::kHtml) {
+        // The page shows the visits of the places and the speeding there is.
+        writerOptions.watch.visits = places != nullptr;
+        writerOptions.watch.speeding = options.speedLimit || (places && places->HasSpeedLimits());
+    }
     if (options.tiles) {
         writerOptions.tiles = ToUtf8(*options.tiles);
     }

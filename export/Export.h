@@ -29,6 +29,11 @@ struct Options {
     unsigned threads = 0;        // --threads; 0: one per processor
     journey::Settings journey;   // --stop-radius, --stop-minutes, --fuel-change
     std::optional<track::Text> journeyRule;   // the first of those given, for a usage error
+    std::optional<track::Text> places;        // --places: the places file
+    journey::WatchSettings watch;              // --visits, --speeding and their rules
+    bool speedLimit = false;                   // --speed-limit given
+    std::optional<track::Text> visitRule;      // --visit-minutes given, for a usage error
+    std::optional<track::Text> speedingRule;   // --speeding-seconds given
     UtcOffset utcOffset;
     std::optional<track::Text> tiles;   // html: a tile server's URL template
     std::optional<track::Text> lang;    // html: the page's language, zh or en

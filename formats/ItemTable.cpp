@@ -41,6 +41,7 @@ bool ItemTableWriter::EndFile(track::TextView) {
 
 void ItemTableWriter::End() {
     journeys_.End();
+    AfterJourneys();
     if (geoJson_) {
         out_.Put("\n]}\n");
     }

@@ -30,6 +30,10 @@ protected:
                     RowSink* rows);
 
     // What goes before the next feature of the collection.
+    // At the end, after the journeys have handed out their last items and
+    // before the collection closes.
+    virtual void AfterJourneys() {}
+
     std::string_view NextFeature() noexcept { return features_++ == 0 ? "\n" : ",\n"; }
 
     OutputBuffer& out_;

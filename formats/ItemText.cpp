@@ -25,7 +25,7 @@ void AppendProperties(std::string& into, std::span<const Column> columns, const 
                 break;
             case ColumnKind::kTime: {
                 char text[kLongestXmlTime];
-                const char* const endOfText = PutXmlTime(text, columns[i].name == "end" ? end : start, offset);
+                const char* const endOfText = PutXmlTime(text, columns[i].name == "end" || columns[i].name == "leave" ? end : start, offset);
                 if (endOfText == nullptr) {
                     into += "null";
                 } else {

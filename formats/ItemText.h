@@ -19,6 +19,12 @@ namespace exporter {
 void AppendProperties(std::string& into, std::span<const Column> columns, const Cells& cells,
                       const track::TrackRecord& start, const track::TrackRecord& end, const UtcOffset& offset);
 
+// A visit and a stretch as --visits and --speeding write them in GeoJSON:
+// one Feature (a point at the place's centre; a line along the stretch).
+std::string VisitFeature(const journey::Visit& visit, const journey::Place& place, const ItemFile& file,
+                         const UtcOffset& offset);
+std::string StretchFeature(const journey::Stretch& stretch, const ItemFile& file, const UtcOffset& offset);
+
 // Writes the cells as one CSV (RFC 4180, CRLF) or TSV (LF) line.
 void PutDelimitedLine(OutputBuffer& out, const Cells& cells, bool tsv);
 

@@ -12,6 +12,9 @@ std::unique_ptr<RecordWriter> MakeFormatWriter(const WriterOptions& options, Out
     if (options.fuel) {
         return MakeFuelWriter(options, out);
     }
+    if (options.watch.visits || options.watch.speeding) {
+        return MakeVisitsWriter(options, out);
+    }
     if (options.daily) {
         return MakeDailyWriter(options, out);
     }

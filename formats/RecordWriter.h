@@ -13,6 +13,8 @@
 #include "formats/Times.h"
 #include "journey/Items.h"
 #include "journey/Journey.h"
+#include "journey/Places.h"
+#include "journey/Watch.h"
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
@@ -75,6 +77,11 @@ struct WriterOptions {
     bool fuel = false;      // fills and drains instead of the records (csv, tsv and geojson)
     bool daily = false;     // one row per device and day instead of the records (csv and tsv)
     journey::Settings journey;   // the rules of trips, stops and fuel events (also html)
+    // --places: the places watched (also html), none without; `watch` says
+    // whether --visits or --speeding is written instead of the records, and
+    // their rules (html: the page's visits and speeding).
+    std::shared_ptr<const journey::Places> places;
+    journey::WatchSettings watch;
     std::string tiles = std::string(kDefaultTiles);  // html: the map's tile server, {z}/{x}/{y}
     std::string lang;       // html: the page's language, "zh" or "en"; empty: the browser's
     unsigned threads = 1;   // the run's threads (formats/Run.h: WriteOnThreads)
@@ -95,6 +102,8 @@ std::unique_ptr<RecordWriter> MakeGeoJsonWriter(const WriterOptions& options, Ou
 // --trips (Trips.cpp) and --fuel (Fuel.cpp), in csv, tsv or geojson.
 std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out);
 std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out);
+// --visits and --speeding (Places.cpp), in csv, tsv or geojson.
+std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, OutputBuffer& out);
 // --daily (Daily.cpp), in csv or tsv.
 std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out);
 

@@ -171,6 +171,34 @@ Cells FuelCells(const journey::FuelEvent& event, const ItemFile& file) {
             Scaled(event.change, 2)};
 }
 
+Cells VisitCells(const journey::Visit& visit, const journey::Place& place, const ItemFile& file) {
+    return {file.path,
+            file.deviceId,
+            place.name,
+            DateTime(visit.arrive.record),
+            DateTime(visit.leave.record),
+            Signed(visit.seconds),
+            Signed(visit.stoppedSeconds)};
+}
+
+Cells StretchCells(const journey::Stretch& stretch, const ItemFile& file) {
+    return {file.path,
+            file.deviceId,
+            DateTime(stretch.start.record),
+            DateTime(stretch.end.record),
+            Signed(stretch.seconds),
+            Scaled(stretch.limit, 1),
+            Scaled(stretch.maxSpeed, 1),
+            Scaled(std::llround(stretch.AverageSpeed()), 1),
+            KilometresText(stretch.gpsKm),
+            Latitude(stretch.top.record),
+            Longitude(stretch.top.record)};
+}
+
+std::string DegreesText(std::int32_t millionths) { return Scaled(millionths, 6); }
+
+std::string DegreesText(double degrees) { return Scaled(std::llround(degrees * 1e6), 6); }
+
 std::string HeaderLine(std::span<const Column> columns, char separator) {
     std::string line;
     for (const Column& column : columns) {

@@ -15,6 +15,8 @@
 #include "journey/Days.h"
 #include "journey/Distance.h"
 #include "journey/Journey.h"
+#include "journey/Places.h"
+#include "journey/Watch.h"
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
@@ -128,6 +130,31 @@ Cells FuelCells(const journey::FuelEvent& event, const ItemFile& file);
 
 // The header line of the columns, with `separator` between the names.
 std::string HeaderLine(std::span<const Column> columns, char separator);
+
+// --- --visits and --speeding rows -------------------------------------------
+
+inline constexpr std::array<Column, 7> kVisitColumns{{
+    {"path", ColumnKind::kText},     {"devIDNO", ColumnKind::kText}, {"place", ColumnKind::kText},
+    {"arrive", ColumnKind::kTime},   {"leave", ColumnKind::kTime},   {"seconds", ColumnKind::kNumber},
+    {"stoppedSeconds", ColumnKind::kNumber},
+}};
+
+inline constexpr std::array<Column, 11> kSpeedingColumns{{
+    {"path", ColumnKind::kText},      {"devIDNO", ColumnKind::kText},   {"start", ColumnKind::kTime},
+    {"end", ColumnKind::kTime},       {"seconds", ColumnKind::kNumber}, {"limit", ColumnKind::kNumber},
+    {"maxSpeed", ColumnKind::kNumber}, {"avgSpeed", ColumnKind::kNumber}, {"gpsKm", ColumnKind::kNumber},
+    {"maxLat", ColumnKind::kNumber},  {"maxLng", ColumnKind::kNumber},
+}};
+
+// A visit's row; `file` is the file of its arriving record. Speeds have one
+// decimal (the mean rounded to the tenth), km three, degrees six.
+Cells VisitCells(const journey::Visit& visit, const journey::Place& place, const ItemFile& file);
+Cells StretchCells(const journey::Stretch& stretch, const ItemFile& file);
+
+// Degrees from millionths, with six decimals: "22.543123".
+std::string DegreesText(std::int32_t millionths);
+// Degrees with six decimals, rounded: a place's centre.
+std::string DegreesText(double degrees);
 
 // --- --summary rows -----------------------------------------------------------
 

@@ -12,6 +12,15 @@
 //   gorvane-daily   the --daily table: an object per row, keyed by its
 //                   column names, number cells as numbers with the cell's text.
 //
+// With places or a speed limit, three more (GeoJSON FeatureCollections):
+//
+//   gorvane-places    the places: circles as points with a radius property,
+//                     areas as polygons, with name and speedLimit;
+//   gorvane-visits    the features of --visits -f geojson;
+//   gorvane-speeding  the features of --speeding -f geojson;
+//
+// and each device's totals count its stretches of speeding and their seconds.
+//
 // The records stream past once. Per device the writer keeps the journey's
 // small state, the track thinned to a budget of places (TrackSimplifier),
 // the chart records reduced to each time bucket's extremes (ChartReducer) and
@@ -52,6 +61,8 @@
 #include "journey/Items.h"
 #include "journey/Journey.h"
 #include "journey/Place.h"
+#include "journey/Places.h"
+#include "journey/Watch.h"
 #include "report/ChartReducer.h"
 #include "report/ReportAssets.h"
 #include "report/Spool.h"
@@ -191,7 +202,12 @@ constexpr std::size_t kLeastSamples = 250;
 constexpr std::size_t kHeldPlaces = 4'096;
 constexpr std::size_t kHeldSamples = 4'096;
 
-class HtmlWriter final : public RecordWriter, private ItemListener {
+const journey::Places& NoPlaces() {
+    static const journey::Places none;
+    return none;
+}
+
+class HtmlWriter final : public RecordWriter, private ItemListener, private journey::WatchListener {
 public:
     HtmlWriter(OutputBuffer& out, const WriterOptions& options)
         : out_(out),
@@ -199,7 +215,12 @@ public:
           tiles_(options.tiles),
           lang_(options.lang),
           stopSeconds_(options.journey.stopSeconds),
-          journeys_(options.journey, *this) {}
+          journeys_(options.journey, *this),
+          placesKeep_(options.places),
+          places_(options.places ? *options.places : NoPlaces()),
+          watchSettings_(options.watch),
+          watching_(options.watch.visits || options.watch.speeding),
+          watch_(places_, options.watch, *this) {}
 
     void Begin() override {
         // A page of a chosen language says so from its first line.
@@ -221,6 +242,9 @@ public:
         journeys_.BeginFile(file);
         const std::string deviceId = ToUtf8(file.deviceId);
         if (!device_ || device_->id != deviceId) {
+            // The journey before has handed out its last stops: the visits
+            // and stretches that were open end with it.
+            watch_.Finish();
             FinishDevice();
             device_.emplace();
             device_->id = deviceId;
@@ -230,11 +254,15 @@ public:
         AppendString(entry.pathJson, ToUtf8(file.path));
         entry.deviceJson = device_->deviceJson;
         entry.figures.Begin(file);
+        entry.item = ItemFile{static_cast<std::uint32_t>(files_.size()), ToUtf8(file.path), deviceId};
         files_.push_back(std::move(entry));
     }
 
     void Records(std::int32_t, std::span<const TrackRecord> records) override {
         book_.Add(records);
+        if (watching_) {
+            watch_.Add(records, static_cast<std::uint32_t>(files_.size() - 1));
+        }
         journeys_.Records(records);
         files_.back().figures.Add(records);
         Device& device = *device_;
@@ -267,6 +295,7 @@ public:
 
     void End() override {
         journeys_.End();
+        watch_.Finish();
         FinishDevice();
         std::string series = "]}</script>\n<script type=\"application/json\" id=\"gorvane-series\">{\"generator\":";
         AppendString(series, "gorvane-export " GORVANE_VERSION);
@@ -285,6 +314,16 @@ public:
             series += "null";
         } else {
             AppendString(series, lang_);
+        }
+        if (watchSettings_.speeding) {
+            series += ",\"speedLimit\":";
+            if (watchSettings_.speedLimit != 0) {
+                series += '"';
+                AppendScaled<1>(series, watchSettings_.speedLimit);
+                series += '"';
+            } else {
+                series += "null";
+            }
         }
         const bool fleet = held_.size() > 1;
         if (fleet) {
@@ -328,6 +367,16 @@ public:
         out_.Put("]}</script>\n<script type=\"application/json\" id=\"gorvane-daily\">[");
         out_.Put(daily_);
         out_.Put("]</script>\n");
+        if (watching_) {
+            WritePlaces();
+            out_.Put("<script type=\"application/geo+json\" id=\"gorvane-visits\">"
+                     "{\"type\":\"FeatureCollection\",\"features\":[");
+            out_.Put(visits_);
+            out_.Put("\n]}</script>\n<script type=\"application/geo+json\" id=\"gorvane-speeding\">"
+                     "{\"type\":\"FeatureCollection\",\"features\":[");
+            out_.Put(speeding_);
+            out_.Put("\n]}</script>\n");
+        }
         out_.Put(report::kPageTail);
     }
 
@@ -340,6 +389,7 @@ private:
         std::string deviceJson;
         FileFigures figures;
         JourneyFigures journey;   // of the items that began in it
+        ItemFile item;            // as the visits and stretches name it
         Cells cells;              // the first cells of its summary row, once it ends
 
         // Every summary column but path and devIDNO, each as its cell's text.
@@ -406,6 +456,8 @@ private:
         std::int64_t fuelDrained = 0;
         std::optional<TrackRecord> firstPoint;  // the records of the first and last place
         std::optional<TrackRecord> lastPoint;
+        std::uint64_t speeding = 0;             // stretches above the limit
+        std::int64_t speedingSeconds = 0;
     };
 
     // --- The journey's items -------------------------------------------------
@@ -414,6 +466,7 @@ private:
 
     void OnTrip(const journey::Trip& trip, const ItemFile& file) override {
         book_.OnTrip(trip);
+        watch_.OnTrip(trip);
         files_[file.number].journey.Add(trip);
         Device& device = *device_;
         device.km += trip.gpsKm;
@@ -431,6 +484,7 @@ private:
 
     void OnStop(const journey::Stop& stop, const ItemFile& file) override {
         book_.OnStop(stop);
+        watch_.OnStop(stop);
         files_[file.number].journey.Add(stop);
         Device& device = *device_;
         device.stoppedSeconds += stop.seconds;
@@ -474,6 +528,85 @@ private:
         last = item.fixed.start;
         item.SaveTo(device.record);
         (item.fixed.rank == 0 ? device.movements : device.fuelEvents).Put(device.record);
+    }
+
+    // --- Visits and speeding ---------------------------------------------------
+
+    void OnVisit(const journey::Visit& visit) override {
+        const std::size_t from = visits_.size();
+        visits_ += visitCount_++ == 0 ? "\n" : ",\n";
+        visits_ += VisitFeature(visit, places_[visit.place], files_[visit.arrive.file].item, offset_);
+        MakeScriptSafe(visits_, from);
+    }
+
+    void OnStretch(const journey::Stretch& stretch) override {
+        const std::size_t from = speeding_.size();
+        speeding_ += stretchCount_++ == 0 ? "\n" : ",\n";
+        speeding_ += StretchFeature(stretch, files_[stretch.start.file].item, offset_);
+        MakeScriptSafe(speeding_, from);
+        if (device_) {
+            ++device_->speeding;
+            device_->speedingSeconds += stretch.seconds;
+        }
+    }
+
+    // The places: a circle as its centre with its radius, an area as a
+    // Polygon or MultiPolygon whose rings end where they begin.
+    void WritePlaces() {
+        out_.Put("<script type=\"application/geo+json\" id=\"gorvane-places\">"
+                 "{\"type\":\"FeatureCollection\",\"features\":[");
+        std::string json;
+        const auto vertex = [&](const journey::Vertex& v) {
+            json += '[';
+            json += DegreesText(v.lng);
+            json += ',';
+            json += DegreesText(v.lat);
+            json += ']';
+        };
+        for (std::size_t i = 0; i < places_.size(); ++i) {
+            const journey::Place& place = places_[i];
+            json.clear();
+            json += i == 0 ? "\n{\"type\":\"Feature\",\"geometry\":" : ",\n{\"type\":\"Feature\",\"geometry\":";
+            if (place.IsCircle()) {
+                json += "{\"type\":\"Point\",\"coordinates\":";
+                vertex(journey::Vertex{place.lng, place.lat});
+            } else {
+                const bool multi = place.polygons.size() > 1;
+                json += multi ? "{\"type\":\"MultiPolygon\",\"coordinates\":[" : "{\"type\":\"Polygon\",\"coordinates\":";
+                for (std::size_t p = 0; p < place.polygons.size(); ++p) {
+                    json += p == 0 ? "[" : ",[";
+                    const journey::Polygon& polygon = place.polygons[p];
+                    for (std::size_t r = 0; r < polygon.rings.size(); ++r) {
+                        json += r == 0 ? "[" : ",[";
+                        for (const journey::Vertex& v : polygon.rings[r]) {
+                            vertex(v);
+                            json += ',';
+                        }
+                        vertex(polygon.rings[r].front());
+                        json += ']';
+                    }
+                    json += ']';
+                }
+                json += multi ? "]" : "";
+            }
+            json += "},\"properties\":{\"name\":";
+            AppendString(json, place.name);
+            json += ",\"centre\":";
+            vertex(journey::Vertex{place.lng, place.lat});
+            if (place.IsCircle()) {
+                json += ",\"radius\":";
+                json += KilometresText(place.radiusMetres);   // metres with three decimals
+            }
+            json += ",\"speedLimit\":";
+            if (place.speedLimit) {
+                AppendScaled<1>(json, *place.speedLimit);
+            } else {
+                json += "null";
+            }
+            json += "}}";
+            out_.Put(json);
+        }
+        out_.Put("\n]}</script>\n");
     }
 
     // The item's properties as --trips or --fuel writes them in GeoJSON.
@@ -527,7 +660,14 @@ private:
         AppendInteger(json, static_cast<std::int64_t>(device.drains));
         json += ",\"fuelDrained\":\"";
         AppendScaled<2>(json, device.fuelDrained);
-        json += "\",\"firstTime\":";
+        json += '"';
+        if (watchSettings_.speeding) {
+            json += ",\"speeding\":";
+            AppendInteger(json, static_cast<std::int64_t>(device.speeding));
+            json += ",\"speedingSeconds\":";
+            AppendInteger(json, device.speedingSeconds);
+        }
+        json += ",\"firstTime\":";
         if (device.firstPoint) {
             Time(json, *device.firstPoint);
         } else {
@@ -754,6 +894,16 @@ private:
 
     std::uint64_t featuresWritten_ = 0;
     double fleetKm_ = 0;  // driven, of every device
+
+    std::shared_ptr<const journey::Places> placesKeep_;
+    const journey::Places& places_;
+    const journey::WatchSettings watchSettings_;
+    const bool watching_;
+    journey::Watch watch_;
+    std::string visits_;     // the features of the visits, safe for the script
+    std::string speeding_;   // and of the stretches
+    std::uint64_t visitCount_ = 0;
+    std::uint64_t stretchCount_ = 0;
 };
 
 }  // namespace

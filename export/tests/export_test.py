@@ -2163,6 +2163,252 @@ def group_devices(program, work, check, _):
                     ["7"] * 120 + ["8"] * 60 + ["7"] * (120 if twice else 60))
 
 
+# --- Places: visits and speeding ---------------------------------------------
+
+VISITS_HEADER = "path,devIDNO,place,arrive,leave,seconds,stoppedSeconds"
+SPEEDING_HEADER = "path,devIDNO,start,end,seconds,limit,maxSpeed,avgSpeed,gpsKm,maxLat,maxLng"
+CUSTOMER = "仓库, 南门"
+PLACES_CSV = ("\ufeffname,lat,lng,radius,speedLimit\r\n"
+              f'"{CUSTOMER}",22.56,114,300,20\r\n').encode("utf-8")
+PLACES_GEOJSON = json.dumps({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"name": CUSTOMER, "radius": 300, "speedLimit": 20},
+     "geometry": {"type": "Point", "coordinates": [114, 22.56]}},
+    # A yard with a building in it that is not part of it; 60 km/h inside.
+    {"type": "Feature", "properties": {"name": "yard", "speedLimit": 60},
+     "geometry": {"type": "Polygon", "coordinates": [
+         [[113.99, 22.5795], [114.01, 22.5795], [114.01, 22.6405], [113.99, 22.6405], [113.99, 22.5795]],
+         [[113.995, 22.5995], [114.005, 22.5995], [114.005, 22.6205], [113.995, 22.6205], [113.995, 22.5995]]]}},
+]}, ensure_ascii=False).encode("utf-8")
+
+
+def places_files(program, work):
+    """Device 601 drives north at 80 km/h from 08:00, is parked 40 minutes at
+    the customer's (22.56) and drives on through the yard and into the
+    building at 08:45; device 602 is parked at the customer's from 23:50 to
+    00:10 the next day, a file each day. Returns the folder and the places
+    files as given."""
+    folder = os.path.join(work, "places-fleet")
+    os.mkdir(folder)
+    van = Drive(8, 0, 22_500_000, 5000)
+    van.drive(300)
+    van.park(2400)
+    van.drive(300)
+    write(folder, "601-20191225.dat", van.data())
+    van = Drive(23, 50, 22_560_000, 5000)
+    van.park(590)
+    write(folder, "602-20191225.dat", van.data())
+    van.records = []
+    van.park(600)
+    van.drive(100)
+    write(folder, "602-20191226.dat", van.data())
+    return (program.path(folder), program.path(write(work, "places.csv", PLACES_CSV)),
+            program.path(write(work, "places.geojson", PLACES_GEOJSON)))
+
+
+def csv_rows(out, separator=","):
+    """The rows of CSV as a reader of CSV takes them (quoted cells whole), or of TSV with its escapes
+    (\\, \t, \n, \r) undone."""
+    import csv
+    import io
+    text = out.decode("utf-8-sig")
+    if separator == "\t":
+        import re
+        escapes = {"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}
+        unescape = lambda cell: re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(1)), cell)
+        return [[unescape(c) for c in line.split("\t")] for line in text.split("\n") if line]
+    return list(csv.reader(io.StringIO(text, newline=""), delimiter=separator))
+
+
+def group_places(program, work, check, _):
+    """--visits and --speeding worked out by hand: a visit with its stopped time, an area with a hole, a visit
+    across midnight and two files; stretches under a place's own limit; GeoJSON read back by GDAL."""
+    folder, csv_places, geojson_places = places_files(program, work)
+    day1, day25, day26 = (program.join(folder, name) for name in
+                          ("601-20191225.dat", "602-20191225.dat", "602-20191226.dat"))
+    customer = [day1, "601", CUSTOMER, "2019-12-25 08:04:50", "2019-12-25 08:45:10", "2420", "2400"]
+    yard = [day1, "601", "yard", "2019-12-25 08:46:40", "2019-12-25 08:48:10", "90", "0"]
+    night = [day25, "602", CUSTOMER, "2019-12-25 23:50:10", "2019-12-26 00:10:00", "1190", "1180"]
+    code, out, err = program.run("--visits", f"--places={csv_places}", folder)
+    check.equal("visits of the CSV's circle", (code, err, out.decode("utf-8").split("\r\n")[0], csv_rows(out)[1:]),
+                (0, "", VISITS_HEADER, [customer, night]))
+    code, out, err = program.run("--visits", "--places", geojson_places, "-f", "tsv", folder)
+    check.equal("visits of the GeoJSON's circle and area", (code, err, csv_rows(out, "\t")[1:]),
+                (0, "", [customer, yard, night]))
+    code, out, err = program.run("--visits", "--visit-minutes=2", f"--places={geojson_places}", "--no-header", folder)
+    check.equal("shorter visits left out", (code, csv_rows(out)), (0, [customer, night]))
+
+    code, out, err = program.run("--speeding", "--speed-limit=90", f"--places={geojson_places}", folder)
+    rows = rows_of(out)[1:-1]
+    # At the customer's the last record of the drive in is at 80 under 20;
+    # in the yard 80 under 60, and none in its building.
+    check.equal("speeding only under the places' own limits",
+                (code, err, [r[:8] + r[9:] for r in rows]),
+                (0, "", [[day1, "601", "2019-12-25 08:04:50", "2019-12-25 08:05:00", "10", "20.0", "80.0", "80.0",
+                          "22.558000", "114.000000"],
+                         [day1, "601", "2019-12-25 08:46:40", "2019-12-25 08:48:10", "90", "60.0", "80.0", "80.0",
+                          "22.580000", "114.000000"]]))
+    check.true("the stretches' km along their records", len(rows) == 2 and rows[0][8] == "0.222" and
+               abs(float(rows[1][8]) - 9 * 0.2224) < 0.001, rows)
+    code, out, err = program.run("--speeding", "--speed-limit=70", "--speeding-seconds=90", folder)
+    stretches = [["2019-12-25 08:00:10", "2019-12-25 08:05:00", "290", "70.0"],
+                 ["2019-12-25 08:45:10", "2019-12-25 08:50:00", "290", "70.0"],
+                 ["2019-12-26 00:10:00", "2019-12-26 00:11:30", "90", "70.0"]]
+    check.equal("stretches above 70 of 90 s or more", (code, [r[2:6] for r in rows_of(out)[1:-1]]), (0, stretches))
+    code, out, err = program.run("--speeding", "--speed-limit=70", "--speeding-seconds=91", folder)
+    check.equal("and of 91 s or more", (code, [r[2:6] for r in rows_of(out)[1:-1]]), (0, stretches[:2]))
+
+    # The page carries the same features as the GeoJSON of the same run, the
+    # places, and each vehicle's count and seconds of speeding.
+    rules = ["--utc-offset=+08", f"--places={geojson_places}", "--speed-limit=70"]
+    html = report_run(program, check, "the page with places", *rules, folder)
+    for mode in ("visits", "speeding"):
+        code, out, err = program.run(f"--{mode}", "-f", "geojson", *rules[:1 if mode == "speeding" else 2],
+                                     *(rules[1:] if mode == "speeding" else []), folder)
+        check.equal(f"the page's {mode} are --{mode}'s features", json.loads(raw_script(html, f"gorvane-{mode}")),
+                    json.loads(out))
+    places = json.loads(raw_script(html, "gorvane-places"))["features"]
+    check.equal("the page's places", [(f["geometry"]["type"], f["properties"]["name"], f["properties"]["speedLimit"])
+                                      for f in places], [("Point", CUSTOMER, 20.0), ("Polygon", "yard", 60.0)])
+    series = json.loads(raw_script(html, "gorvane-series"))
+    check.equal("the vehicles' speeding", (series["speedLimit"], [(d["totals"]["speeding"], d["totals"]["speedingSeconds"])
+                                                                  for d in series["devices"]]),
+                # 601: in to the customer's under 70, its last record under 20,
+                # out under 70, through the yard under 60, in its building
+                # under 70; 602: out under 70 until its last record, in the yard.
+                ("70.0", [(5, 270 + 10 + 70 + 90 + 100), (1, 70)]))
+
+    code, out, err = program.run("--visits", f"--places={geojson_places}", "-f", "geojson", "--utc-offset=+08", folder)
+    check.equal("visits as GeoJSON", (code, err), (0, ""))
+    path = write(work, "visits.geojson", out)
+    code, out, err = program.run("--speeding", "--speed-limit=70", "-f", "geojson", folder)
+    speeding = write(work, "speeding.geojson", out)
+    if not gdal_here("--visits and --speeding as GeoJSON"):
+        return
+    read = gdal_features(check, "the visits", path)
+    check.equal("GDAL reads the visits: points at the places' centres",
+                [(f["geometry"]["type"], [round(c, 6) for c in f["geometry"]["coordinates"]], f["properties"]["place"],
+                  f["properties"]["arrive"], f["properties"]["leave"], f["properties"]["stoppedSeconds"]) for f in read],
+                [("Point", [114.0, 22.56], CUSTOMER, "2019-12-25T00:04:50Z", "2019-12-25T00:45:10Z", 2400),
+                 ("Point", [114.0, 22.61], "yard", "2019-12-25T00:46:40Z", "2019-12-25T00:48:10Z", 0),
+                 ("Point", [114.0, 22.56], CUSTOMER, "2019-12-25T15:50:10Z", "2019-12-25T16:10:00Z", 1180)])
+    read = gdal_features(check, "the stretches", speeding)
+    check.equal("GDAL reads the stretches: lines through their records",
+                [(f["geometry"]["type"], len(f["geometry"]["coordinates"]), f["properties"]["seconds"],
+                  f["properties"]["maxSpeed"]) for f in read],
+                [("LineString", 30, 290, 80.0), ("LineString", 30, 290, 80.0), ("LineString", 10, 90, 80.0)])
+    code, out, err = run_tool(["ogrinfo", "-al", "-so", speeding])
+    check.true("ogrinfo lists the columns",
+               code == 0 and all(f"{name}: " in out.decode() for name in SPEEDING_HEADER.split(",")), out[-400:])
+
+
+def group_places_usage(program, work, check, _):
+    """Places files that are not right, and the options of visits and speeding: usage errors, nothing written."""
+    track = program.path(write(work, "12345-20191201.dat", WORKED))
+    header = "name,lat,lng,radius,speedLimit\n"
+    collection = '{"type":"FeatureCollection","features":['
+    point = '{"type":"Feature","properties":{"name":"a","radius":5},"geometry":{"type":"Point","coordinates":[1,2]}}'
+    files = [
+        ("row.csv", header + "a,1,2,3\n,1,2,3\n", "line 3: no name"),
+        ("lat.csv", header + "a,91,2,3\n", "line 2: latitude outside -90 to 90"),
+        ("radius.csv", header + "a,1,2,0\n", "line 2: radius not above 0"),
+        ("number.csv", header + "a,1,2,三\n", "line 2: radius is not a number: '三'"),
+        ("limit.csv", header + "a,1,2,3,-20\n", "line 2: speedLimit is not a speed above 0 and at most 10000 km/h: '-20'"),
+        ("header.csv", "name,lat,lng\na,1,2\n", "line 1: the header row has no radius column"),
+        ("json.geojson", collection + point + ",]}", "line 1: not valid JSON: an unexpected character"),
+        ("name.geojson", collection + point + "," + point.replace('"name":"a",', "") + "]}",
+         "features[1]: no name"),
+        ("ring.geojson", collection + '{"type":"Feature","properties":{"name":"p"},"geometry":{"type":"Polygon",'
+         '"coordinates":[[[0,0],[1,1],[0,0]]]}}]}', "features[0]: a polygon ring of fewer than 3 distinct points"),
+        ("missing.csv", None, "cannot read the places file"),
+    ]
+    output = os.path.join(work, "out.csv")
+    for name, text, message in files:
+        path = os.path.join(work, name)
+        if text is not None:
+            write(work, name, text.encode("utf-8"))
+        code, out, err = program.run("--visits", f"--places={program.path(path)}", "-o", program.path(output), track)
+        expected = f"gorvane-export: {program.path(path)}: {message}"
+        check.equal(f"{name}", (code, out, err.split("\n")[0][:len(expected)]), (2, b"", expected))
+        check.true(f"{name}: nothing written", not os.path.exists(output))
+    places = program.path(write(work, "good.csv", (header + "a,1,2,3\n").encode()))
+    cases = [
+        (["--visits"], "--visits needs --places=FILE"),
+        (["--speeding"], "--speeding needs --speed-limit=KMH"),
+        (["--visits", "--speeding", f"--places={places}", "--speed-limit=90"],
+         "--visits and --speeding do not combine: one of them at a time"),
+        (["--visits", "--trips", f"--places={places}"], "--visits and --speeding do not combine with --summary"),
+        (["--speeding", "--speed-limit=90", "-f", "kml"], "--speeding writes csv, tsv or geojson only"),
+        (["--visits", f"--places={places}", "-f", "html"], "--visits writes csv, tsv or geojson only"),
+        ([f"--places={places}"], "--places applies to --visits, --speeding and html only"),
+        (["--trips", "--speed-limit=90"], "--speed-limit applies to --speeding and html only"),
+        (["--speeding", "--speed-limit=90", "--visit-minutes=5"], "--visit-minutes applies to --visits and html only"),
+        (["--visits", f"--places={places}", "--speeding-seconds=5"],
+         "--speeding-seconds applies to --speeding and html only"),
+        (["--speeding", "--speed-limit=0"], "invalid value '0' for --speed-limit (km/h"),
+        (["--speeding", "--speed-limit=fast"], "invalid value 'fast' for --speed-limit (km/h"),
+        (["--speeding", "--speed-limit=90", "--speeding-seconds=0"], "invalid value '0' for --speeding-seconds"),
+        (["--speeding", "--speed-limit=90", "--speeding-seconds=1.5"], "invalid value '1.5' for --speeding-seconds"),
+        (["--visits", f"--places={places}", "--visit-minutes=-1"], "invalid value '-1' for --visit-minutes"),
+        (["--speeding", "--speed-limit=90", "--stop-radius=50"], "--stop-radius applies to --trips"),
+    ]
+    for arguments, message in cases:
+        code, out, err = program.run(*arguments, track)
+        check.equal(f"{arguments}", (code, out, err.split("\n")[0][:len("gorvane-export: " + message)]),
+                    (2, b"", "gorvane-export: " + message))
+    for arguments in (["--visits", f"--places={places}", "--visit-minutes=0", "--stop-radius=50"],
+                      ["--speeding", "--speed-limit=90.5", "--speeding-seconds=20", "-f", "geojson"],
+                      ["-f", "html", f"--places={places}", "--speed-limit=90", "--visit-minutes=3"]):
+        code, _, err = program.run(*arguments, track)
+        check.equal(f"{arguments} is taken", (code, err), (0, ""))
+
+
+def group_places_threads(program, work, check, _):
+    """Random fleets with places along their roads: --visits and --speeding give the same bytes on 1, 2 and 5
+    threads, and every visit's arrive and leave lie inside its place."""
+    import random
+    folder = os.path.join(work, "fleet")
+    os.mkdir(folder)
+    random_fleet(folder, 11)
+    rnd = random.Random(5)
+    lines = ["name,lat,lng,radius,speedLimit"]
+    for i in range(300):
+        lines.append(f"p{i},{22 + rnd.random() * 0.5:.6f},{114 + rnd.uniform(-0.002, 0.002):.6f},"
+                     f"{rnd.randrange(100, 3000)},{rnd.choice(['', '30', '60'])}")
+    places = program.path(write(work, "places.csv", "\n".join(lines).encode()))
+    given = program.path(folder)
+    for mode in (["--visits"], ["--visits", "-f", "geojson", "--visit-minutes=0"], ["--visits", "-f", "tsv"],
+                 ["--speeding", "--speed-limit=50"], ["--speeding", "--speed-limit=50", "-f", "geojson"]):
+        runs = [program.run(f"--threads={n}", f"--places={places}", *mode, given) for n in (1, 2, 5)]
+        check.equal(f"{mode}: the same on 1, 2 and 5 threads", runs[1:], [runs[0]] * 2)
+        check.true(f"{mode}: rows", runs[0][1].count(b"\n") > 5, runs[0][1][:200])
+
+
+def group_places_browser(program, work, check, _):
+    """The page written with places and a speed limit, opened in headless Chromium by
+    tests/report/places_test.js: places drawn, the vehicles' speeding, a vehicle's Visits and Speeding tables,
+    a visit and a stretch picked."""
+    top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    node = shutil.which("node")
+    if program.windows or node is None:
+        print("places-browser: natively, with node, only")
+        return SKIPPED
+    folder, _, geojson_places = places_files(program, work)
+    out = os.path.join(work, "places.html")
+    code, _, err = program.run("-f", "html", "-o", out, f"--places={geojson_places}", "--speed-limit=70", folder)
+    check.equal("the page with places: exit status", (code, err), (0, ""))
+    shot = os.environ.get("GORVANE_PLACES_SCREENSHOT") or os.path.join(work, "shot.png")
+    done = subprocess.run([node, os.path.join(top, "tests", "report", "places_test.js"), "--screenshot", shot, out],
+                          cwd=top, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    text = done.stdout.decode("utf-8", "replace")
+    if done.returncode == SKIPPED:
+        print(text[-400:])
+        return SKIPPED
+    failures = [line for line in text.splitlines() if line.lstrip().startswith("not ok")]
+    check.equal("the page's browser checks of places", (done.returncode, failures), (0, []))
+    if done.returncode != 0:
+        print(text[-3000:])
+
+
 def group_duckdb(program, work, check, _):
     """DuckDB (npm @duckdb/node-api) reads the --daily and --trips CSV of the
     small fleet with the right column types, and its sums per vehicle are ours."""
@@ -2464,6 +2710,10 @@ def group_xlsx_large(program, work, check, _):
     return 0
 
 GROUPS = {
+    "places": group_places,
+    "places-usage": group_places_usage,
+    "places-threads": group_places_threads,
+    "places-browser": group_places_browser,
     "csv": group_csv,
     "folder": group_folder,
     "quoting": group_quoting,

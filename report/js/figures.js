@@ -14,6 +14,8 @@ function sumScaled(rows, key, decimals) {
 // legs added up and rounded once, as the vehicle's view shows it.
 function vehicleFigures(dev, days, clockOffset) {
   const v = { devIDNO: String(dev.devIDNO) };
+  v.speeding = Number((dev.totals || {}).speeding) || 0;
+  v.speedingSeconds = Number((dev.totals || {}).speedingSeconds) || 0;
   const km = decimalOf(dev.totals && dev.totals.driveKm);
   if (days.length > 0) {
     v.days = days.length;
@@ -51,13 +53,14 @@ function figuresOf(v) {
   const sort = {
     devIDNO: v.devIDNO, days: v.days, driveKm: v.driveKm, movingHours: v.moving, stoppedHours: v.stopped,
     fuelUsed: v.fuelUsed, fills: v.fills, fuelFilled: v.fuelFilled, drains: v.drains, fuelDrained: v.fuelDrained,
-    maxSpeed: v.maxSpeed,
+    maxSpeed: v.maxSpeed, speeding: v.speeding || 0, speedingSeconds: v.speedingSeconds || 0,
   };
   const text = {
     devIDNO: v.devIDNO, days: String(v.days), driveKm: v.driveKm.toFixed(3),
     movingHours: (v.moving / 3600).toFixed(1), stoppedHours: (v.stopped / 3600).toFixed(1),
     fuelUsed: v.fuelUsed.toFixed(2), fills: String(v.fills), fuelFilled: v.fuelFilled.toFixed(2),
     drains: String(v.drains), fuelDrained: v.fuelDrained.toFixed(2), maxSpeed: v.maxSpeed.toFixed(1),
+    speeding: String(v.speeding || 0), speedingSeconds: String(v.speedingSeconds || 0),
   };
   return { v, sort, text };
 }
@@ -80,6 +83,7 @@ function fleetFigures(vehicles, driveKm) {
     stopped: sum('stopped', 0), fuelUsed: sum('fuelUsed', 2), fills: sum('fills', 0), fuelFilled: sum('fuelFilled', 2),
     drains: sum('drains', 0), fuelDrained: sum('fuelDrained', 2),
     maxSpeed: vehicles.reduce((a, x) => Math.max(a, x.v.maxSpeed), 0),
+    speeding: sum('speeding', 0), speedingSeconds: sum('speedingSeconds', 0),
   });
 }
 

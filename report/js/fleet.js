@@ -59,11 +59,11 @@ function fleetTables(page) {
   const fleetKm = fleetDriveKm(series, devices);
   const table = document.getElementById('vehicles');
   table.dataset.lasting = '1';
+  const columns = columnsOf('vehicle').concat(series.speedLimit !== undefined ? columnsOf('vehicleSpeeding') : []);
   const order = vehicles.map((_, i) => i);
   let sortKey = null, sortDown = false;
   const head = document.createElement('tr');
-  const VEHICLE_COLUMNS = columnsOf('vehicle');
-  for (const [k, label] of VEHICLE_COLUMNS) {
+  for (const [k, label] of columns) {
     const th = el('th', k === 'devIDNO' || k === 'color' ? null : 'num', label);
     th.dataset.col = k;
     if (k !== 'color') {
@@ -94,7 +94,7 @@ function fleetTables(page) {
   table.tHead.appendChild(head);
   const rowOf = (v, index) => {
     const tr = document.createElement('tr');
-    for (const [k] of VEHICLE_COLUMNS) {
+    for (const [k] of columns) {
       const td = el('td', k === 'devIDNO' || k === 'color' ? null : 'num');
       if (k === 'color') {
         if (index !== null) {

@@ -6,9 +6,10 @@ const DECIMALS = {
   seconds: 0, startLat: 6, startLng: 6, endLat: 6, endLng: 6, lat: 6, lng: 6,
   gpsKm: 3, mileageKm: 3, maxSpeed: 1, avgSpeed: 1,
   startFuel: 2, endFuel: 2, fuelUsed: 2, before: 2, after: 2, change: 2,
+  stoppedSeconds: 0, limit: 1, maxLat: 6, maxLng: 6,
 };
 
-const TIME_COLUMNS = new Set(['start', 'end']);
+const TIME_COLUMNS = new Set(['start', 'end', 'arrive', 'leave']);
 
 function cellText(props, key) {
   const v = props[key];

@@ -1,7 +1,7 @@
 // The map's legends (speed bands and markers; the fleet's vehicles) and the
 // popups of its markers.
 
-function addLegend(map) {
+function addLegend(map, placeData) {
   const legend = L.control({ position: 'bottomright' });
   legend.onAdd = () => {
     const box = el('div', 'legend');
@@ -21,6 +21,17 @@ function addLegend(map) {
       row.appendChild(sw);
       row.appendChild(document.createTextNode(label));
       box.appendChild(row);
+    }
+    // With places: the stretches of speeding and the places themselves.
+    if (placeData) {
+      for (const [label, color, kind] of [[T('speedingLegend'), COLORS.speeding, 'line'], [T('placeLegend'), COLORS.place, 'dot']]) {
+        const row = el('div', 'legend-row');
+        const sw = el('span', 'swatch ' + kind);
+        sw.style.background = color;
+        row.appendChild(sw);
+        row.appendChild(document.createTextNode(label));
+        box.appendChild(row);
+      }
     }
     L.DomEvent.disableClickPropagation(box);
     return box;

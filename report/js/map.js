@@ -18,7 +18,9 @@ function bandOf(speedTenths) {
   return BANDS.length - 1;
 }
 
-const COLORS = { stop: '#475569', fill: '#059669', drain: '#dc2626', selection: '#f59e0b' };
+const COLORS = {
+  stop: '#475569', fill: '#059669', drain: '#dc2626', selection: '#f59e0b', place: '#7c3aed', speeding: '#db2777',
+};
 
 function validPlace(lat, lng) {
   return lat !== null && lng !== null && Math.abs(lat) <= 90e6 && Math.abs(lng) <= 180e6;

@@ -12,10 +12,13 @@ function build() {
   writeHeader(series, devices, files);
   document.body.classList.toggle('fleet', fleet);
 
+  report.placeData = readPlaceData(report);
   const page = Object.assign({ report, current: null }, createMap(series));
+  drawPlaces(page.map, report.placeData);
   const gorvane = page.gorvane = window.gorvane = {
     map: page.map, hoverMarker: page.hoverMarker, data, series, daily, markers: { stops: [], fuel: [] }, charts: [],
     view: null, views: 0,
+    places: report.placeData ? report.placeData.places.map((f) => f.properties.name) : [],
   };
   addViews(page);
   if (fleet) fleetTables(page);

@@ -16,6 +16,10 @@ const COLUMN_KEYS = {
   fleetFuel: ['devIDNO', 'start', 'place', 'before', 'after', 'change'],
   day: ['date', 'firstDatetime', 'lastDatetime', 'driveKm', 'mileageKm', 'maxSpeed', 'moving', 'stopped', 'trips',
     'fuelUsed', 'fills', 'fuelFilled', 'drains', 'fuelDrained', 'records'],
+  visit: ['devIDNO', 'place', 'arrive', 'leave', 'seconds', 'stoppedSeconds', 'path'],
+  speeding: ['devIDNO', 'start', 'end', 'seconds', 'limit', 'maxSpeed', 'avgSpeed', 'gpsKm', 'maxLat', 'maxLng', 'path'],
+  // The vehicles' table's columns of speeding, when the page has a limit.
+  vehicleSpeeding: ['speeding', 'speedingSeconds'],
 };
 
 const TEXTS = {
@@ -106,6 +110,12 @@ const TEXTS = {
     playbackSpeed: 'Playback speed',
     playbackTime: 'Playback time (← and → step one record)',
 
+    // Places, visits and speeding
+    visits: 'Visits',
+    speeding: 'Speeding',
+    speedingLegend: 'Speeding',
+    placeLegend: 'Place',
+
     columns: {
       trip: {
         devIDNO: 'Device', start: 'Start', end: 'End', seconds: 'Seconds', startLat: 'Start lat', startLng: 'Start lng',
@@ -129,6 +139,15 @@ const TEXTS = {
         fuelUsed: 'Fuel used', fills: 'Fills', fuelFilled: 'Filled', drains: 'Drains', fuelDrained: 'Drained',
         records: 'Records',
       },
+      visit: {
+        devIDNO: 'Device', place: 'Place', arrive: 'Arrive', leave: 'Leave', seconds: 'Seconds',
+        stoppedSeconds: 'Stopped seconds', path: 'File',
+      },
+      speeding: {
+        devIDNO: 'Device', start: 'Start', end: 'End', seconds: 'Seconds', limit: 'Limit', maxSpeed: 'Max speed',
+        avgSpeed: 'Avg speed', gpsKm: 'GPS km', maxLat: 'Max lat', maxLng: 'Max lng', path: 'File',
+      },
+      vehicleSpeeding: { speeding: 'Speeding', speedingSeconds: 'Speeding s' },
       file: {
         path: 'File', devIDNO: 'Device', records: 'Records', firstDatetime: 'First time', lastDatetime: 'Last time',
         gpsKm: 'GPS km', driveKm: 'Driven km', firstMileage: 'First mileage', lastMileage: 'Last mileage',
@@ -220,6 +239,12 @@ const TEXTS = {
     playbackSpeed: '回放速度',
     playbackTime: '回放时间（← 与 → 逐条记录）',
 
+    // Places, visits and speeding
+    visits: '区域到访',
+    speeding: '超速',
+    speedingLegend: '超速路段',
+    placeLegend: '区域',
+
     columns: {
       trip: {
         devIDNO: '设备编号', start: '开始时间', end: '结束时间', seconds: '时长（秒）', startLat: '起点纬度',
@@ -244,6 +269,16 @@ const TEXTS = {
         fuelUsed: '耗油量', fills: '加油次数', fuelFilled: '加油量', drains: '油量异常下降次数',
         fuelDrained: '下降油量', records: '记录数',
       },
+      visit: {
+        devIDNO: '设备编号', place: '区域', arrive: '进入时间', leave: '离开时间', seconds: '停留时长（秒）',
+        stoppedSeconds: '停车时长（秒）', path: '文件',
+      },
+      speeding: {
+        devIDNO: '设备编号', start: '开始时间', end: '结束时间', seconds: '时长（秒）', limit: '限速',
+        maxSpeed: '最高速度', avgSpeed: '平均速度', gpsKm: 'GPS 里程（km）', maxLat: '最高速度处纬度',
+        maxLng: '最高速度处经度', path: '文件',
+      },
+      vehicleSpeeding: { speeding: '超速次数', speedingSeconds: '超速时长（秒）' },
       file: {
         path: '文件', devIDNO: '设备编号', records: '记录数', firstDatetime: '首条记录时间', lastDatetime: '末条记录时间',
         gpsKm: 'GPS 里程（km）', driveKm: '行驶里程（km）', firstMileage: '起始里程', lastMileage: '结束里程',

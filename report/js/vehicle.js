@@ -16,7 +16,7 @@ function vehicleView(page, shown, period) {
   const layers = [];
   const add = (layer) => { layers.push(layer); return layer.addTo(map); };
 
-  layers.push(addLegend(map));
+  layers.push(addLegend(map, page.report.placeData));
   const bounds = L.latLngBounds([]);
   const extend = (lat, lng) => bounds.extend([lat, lng]);
   const trackLayers = [];
@@ -242,6 +242,27 @@ function vehicleView(page, shown, period) {
   setText('stops-count', String(stops.length));
   setText('fuel-count', String(fuel.length));
 
+  // Visits and speeding: a row shows its time on the track and the charts,
+  // and its place or line on the map.
+  const places = placeTables(page.report.placeData, shown, {
+    add, inView,
+    clear() { clearSelection(); fitAll(true); },
+    select(item, b, outline) {
+      document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
+      if (item.row) item.row.classList.add('selected');
+      for (const c of chartStates) c.selected = null;
+      const state = chartsByDevice[item.device];
+      if (state && item.from !== null) state.selected = { from: item.from, to: item.to === null ? item.from : item.to };
+      redrawCharts();
+      fadeTrack(true);
+      const along = drawSelection(item.device, item.from === null ? -Infinity : item.from, item.to === null ? Infinity : item.to);
+      if (outline) selectionLayer.addLayer(outline);
+      const fit = b && b.isValid() ? b : along;
+      if (fit && fit.isValid()) fitTo(fit, { padding: [40, 40], maxZoom: 17 });
+      scrollToMap();
+    },
+  });
+
   return {
     charts, markers, selectItem, fitAll, playback: playback ? playback.api : null,
     drawn() { for (const c of chartStates) c.live = true; },
@@ -251,6 +272,7 @@ function vehicleView(page, shown, period) {
       for (const u of charts) u.destroy();
       devicesBox.replaceChildren();
       for (const id of ['trips', 'stops', 'fuel']) emptyTable(id);
+      places.remove();
       for (const item of trips.concat(stops, fuel)) item.row = null;
     },
   };

@@ -69,6 +69,9 @@ function addViews(page) {
     for (const id of ['trips-panel', 'stops-panel', 'fuel-panel']) {
       document.getElementById(id).hidden = fleet && !vehicle;
     }
+    for (const id of ['visits-panel', 'speeding-panel']) {
+      document.getElementById(id).hidden = !page.report.placeData || (fleet && !vehicle);
+    }
     setText('map-hint', fleet && !vehicle
       ? T('hintFleet')
       : T('hintVehicle'));

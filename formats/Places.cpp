@@ -1,0 +1,144 @@
+// --visits: one row per visit of a place, as CSV or TSV, or GeoJSON points at
+// the places' centres; --speeding: one row per stretch above the limit, or
+// GeoJSON lines along them. Each device's rows in the order its visits and
+// stretches end.
+
+#include <deque>
+#include <string>
+
+#include "formats/ItemTable.h"
+#include "formats/ItemText.h"
+#include "formats/Text.h"
+#include "journey/Watch.h"
+
+namespace exporter {
+
+namespace {
+
+const journey::Places& NoPlaces() {
+    static const journey::Places none;
+    return none;
+}
+
+class VisitsWriter final : public ItemTableWriter, journey::WatchListener {
+public:
+    VisitsWriter(const WriterOptions& options, OutputBuffer& out)
+        : ItemTableWriter(options, out, options.watch.visits ? std::span<const Column>(kVisitColumns)
+                                                             : std::span<const Column>(kSpeedingColumns)),
+          places_(options.places ? *options.places : NoPlaces()),
+          placesKeep_(options.places),
+          watch_(places_, Only(options.watch), *this) {}
+
+    void BeginFile(const FileInfo& file) override {
+        std::string deviceId = ToUtf8(file.deviceId);
+        const bool another = !files_.empty() && files_.back().deviceId != deviceId;
+        // Another device: its journey ends first, handing out its last stops.
+        ItemTableWriter::BeginFile(file);
+        if (another) {
+            watch_.Finish();
+            files_.clear();
+        }
+        files_.push_back(ItemFile{next_++, ToUtf8(file.path), std::move(deviceId)});
+    }
+
+    void Records(std::int32_t row, std::span<const track::TrackRecord> records) override {
+        watch_.Add(records, files_.back().number);
+        ItemTableWriter::Records(row, records);
+    }
+
+    bool EndFile(track::TextView path) override {
+        const bool same = ItemTableWriter::EndFile(path);
+        // Files that no open visit or stretch began in are named no more.
+        const std::optional<std::uint32_t> open = watch_.FirstOpenFile();
+        const std::uint32_t keep = open.value_or(files_.back().number);
+        while (files_.size() > 1 && files_.front().number < keep) {
+            files_.pop_front();
+        }
+        return same;
+    }
+
+private:
+    // Only the table asked for: --visits or --speeding.
+    static journey::WatchSettings Only(journey::WatchSettings settings) {
+        if (settings.visits) {
+            settings.speeding = false;
+        }
+        return settings;
+    }
+
+    void AfterJourneys() override { watch_.Finish(); }
+
+    void OnTrip(const journey::Trip& trip, const ItemFile&) override { watch_.OnTrip(trip); }
+    void OnStop(const journey::Stop& stop, const ItemFile&) override { watch_.OnStop(stop); }
+
+    const ItemFile& File(std::uint32_t number) const { return files_[number - files_.front().number]; }
+
+    void OnVisit(const journey::Visit& visit) override {
+        const journey::Place& place = places_[visit.place];
+        const ItemFile& file = File(visit.arrive.file);
+        if (!geoJson_) {
+            PutDelimitedLine(out_, VisitCells(visit, place, file), tsv_);
+            return;
+        }
+        std::string text(NextFeature());
+        text += VisitFeature(visit, place, file, offset_);
+        out_.Put(text);
+    }
+
+    void OnStretch(const journey::Stretch& stretch) override {
+        const ItemFile& file = File(stretch.start.file);
+        if (!geoJson_) {
+            PutDelimitedLine(out_, StretchCells(stretch, file), tsv_);
+            return;
+        }
+        std::string text(NextFeature());
+        text += StretchFeature(stretch, file, offset_);
+        out_.Put(text);
+    }
+
+    const journey::Places& places_;
+    std::shared_ptr<const journey::Places> placesKeep_;
+    journey::Watch watch_;
+    std::deque<ItemFile> files_;   // from the first that an open item began in
+    std::uint32_t next_ = 0;
+};
+
+}  // namespace
+
+std::string VisitFeature(const journey::Visit& visit, const journey::Place& place, const ItemFile& file,
+                         const UtcOffset& offset) {
+    std::string text = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
+    text += DegreesText(place.lng);
+    text += ',';
+    text += DegreesText(place.lat);
+    text += "]},";
+    AppendProperties(text, kVisitColumns, VisitCells(visit, place, file), visit.arrive.record, visit.leave.record,
+                     offset);
+    text += '}';
+    return text;
+}
+
+std::string StretchFeature(const journey::Stretch& stretch, const ItemFile& file, const UtcOffset& offset) {
+    std::string text = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
+    for (std::size_t i = 0; i < stretch.line.size(); ++i) {
+        if (i != 0) {
+            text += ',';
+        }
+        text += '[';
+        text += DegreesText(stretch.line[i].second);
+        text += ',';
+        text += DegreesText(stretch.line[i].first);
+        text += ']';
+    }
+    text += "]},";
+    AppendProperties(text, kSpeedingColumns, StretchCells(stretch, file), stretch.start.record, stretch.end.record,
+                     offset);
+    text += '}';
+    return text;
+}
+
+std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, OutputBuffer& out) {
+    return std::make_unique<VisitsWriter>(options, out);
+}
+
+}  // namespace exporter
