@@ -24,7 +24,8 @@ class VisitsWriter final : public ItemTableWriter, journey::WatchListener {
 public:
     VisitsWriter(const WriterOptions& options, OutputBuffer& out)
         : ItemTableWriter(options, out, options.watch.visits ? std::span<const Column>(kVisitColumns)
-                                                             : std::span<const Column>(kSpeedingColumns)),
+                                                             : std::span<const Column>(kSpeedingColumns),
+                         nullptr),
           places_(options.places ? *options.places : NoPlaces()),
           placesKeep_(options.places),
           watch_(places_, Only(options.watch), *this) {}
@@ -77,7 +78,7 @@ private:
         const journey::Place& place = places_[visit.place];
         const ItemFile& file = File(visit.arrive.file);
         if (!geoJson_) {
-            PutDelimitedLine(out_, VisitCells(visit, place, file), tsv_);
+            rows_.Row(VisitCells(visit, place, file));
             return;
         }
         std::string text(NextFeature());
@@ -88,7 +89,7 @@ private:
     void OnStretch(const journey::Stretch& stretch) override {
         const ItemFile& file = File(stretch.start.file);
         if (!geoJson_) {
-            PutDelimitedLine(out_, StretchCells(stretch, file), tsv_);
+            rows_.Row(StretchCells(stretch, file));
             return;
         }
         std::string text(NextFeature());
