@@ -5,11 +5,12 @@
 # alone; --visits and --speeding are the same journey with every record
 # looked up among the places. The runs go in turn, trips then the other, and
 # each ratio is taken pair by pair; also the CPU seconds over wall seconds
-# (cores at work) and the peak memory. Next to them, cat reading the same
-# bytes. Prints a Markdown table.
+# (cores at work) and the peak memory. Next to them, the yardstick: the
+# same bytes read with 1 MiB reads (bench/read_bytes, built with the
+# benchmarks). Prints a Markdown table.
 #
 #   bench/places-bench.sh [PATH/TO/gorvane-export]
-#   PAIRS=5 VANS=50 DAYS=30 PLACES=10000 FLEET=/tmp/fleet bench/places-bench.sh
+#   PAIRS=5 VANS=50 DAYS=30 PLACES=10000 FLEET=/tmp/fleet READER=build/native/bench/read_bytes bench/places-bench.sh
 #
 # The fleet is made in FLEET (a new temporary folder unless given; made only
 # when it holds no *.dat) and removed at the end unless FLEET was given.
@@ -22,8 +23,10 @@ pairs=${PAIRS:-5}
 vans=${VANS:-50}
 days=${DAYS:-30}
 count=${PLACES:-10000}
+reader=${READER:-$(dirname "$exe")/../bench/read_bytes}
 
 [ -x "$exe" ] || { echo "no program at $exe (build the native preset first)" >&2; exit 2; }
+[ -x "$reader" ] || { echo "no reader at $reader (build the native preset's read_bytes)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
 [ -n "${EPOCHREALTIME:-}" ] || { echo "needs bash 5 or later" >&2; exit 2; }
 
@@ -60,7 +63,7 @@ echo "A fleet: ${#files[@]} files, $bytes bytes; $count places; output to /dev/n
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg))."
 echo "Each ratio: $pairs pairs run in turn, median (smallest–largest)."
 echo
-echo "| Command (A) | A seconds | --trips seconds | A / --trips | A / cat | CPU / wall | Peak memory (MiB) |"
+echo "| Command (A) | A seconds | --trips seconds | A / --trips | A / read | CPU / wall | Peak memory (MiB) |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
 vs_trips() {  # label arguments...
   local label=$1 i ta tb tc
@@ -73,7 +76,7 @@ vs_trips() {  # label arguments...
     if [ "$run_kb" -gt "$kb" ]; then kb=$run_kb; fi
     us+=("$(awk -v c="$run_cpu" -v w="$ta" 'BEGIN { printf "%.3f", c / (w / 1e6) }')")
     timed "$exe" --trips "$fleet"; tb=$run_us
-    timed cat "${files[@]}"; tc=$run_us
+    timed "$reader" "$fleet"; tc=$run_us
     as+=("$ta"); bs+=("$tb")
     rs+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.4f", a / b }')")
     cs+=("$(awk -v a="$ta" -v c="$tc" 'BEGIN { printf "%.4f", a / c }')")
