@@ -186,13 +186,18 @@ function vehicleView(page, shown, period) {
   }
 
   // ---- Picking an item of a table (or its marker)
-  function selectItem(item, fit) {
+  // The item's row marked, and its time on its device's charts.
+  function markItem(item) {
     document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
     if (item.row) item.row.classList.add('selected');
     for (const c of chartStates) c.selected = null;
     const state = chartsByDevice[item.device];
     if (state && item.from !== null) state.selected = { from: item.from, to: item.to === null ? item.from : item.to };
     redrawCharts();
+  }
+
+  function selectItem(item, fit) {
+    markItem(item);
     if (!fit) return;
     const p = item.props;
     if (item.kind === 'trip') {
@@ -248,12 +253,7 @@ function vehicleView(page, shown, period) {
     add, inView,
     clear() { clearSelection(); fitAll(true); },
     select(item, b, outline) {
-      document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
-      if (item.row) item.row.classList.add('selected');
-      for (const c of chartStates) c.selected = null;
-      const state = chartsByDevice[item.device];
-      if (state && item.from !== null) state.selected = { from: item.from, to: item.to === null ? item.from : item.to };
-      redrawCharts();
+      markItem(item);
       fadeTrack(true);
       const along = drawSelection(item.device, item.from === null ? -Infinity : item.from, item.to === null ? Infinity : item.to);
       if (outline) selectionLayer.addLayer(outline);
