@@ -18,6 +18,7 @@
 #include "journey/Days.h"
 #include "journey/Fuel.h"
 #include "journey/Journey.h"
+#include "journey/tests/Records.h"
 
 namespace journey {
 namespace {
@@ -27,18 +28,8 @@ constexpr double kMetresPerMillionth = 6371008.8 * kPi / 180 / 1e6;  // of latit
 constexpr std::int32_t kOriginLat = 22'500'000;
 constexpr std::int32_t kOriginLon = 114'000'000;
 
-// Seconds from 2019-12-25 00:00:00 to a packed date and time (up to a week on).
-std::uint32_t Packed(std::int64_t seconds) {
-    const auto day = static_cast<std::uint32_t>(25 + seconds / 86400);
-    const auto inDay = static_cast<std::uint32_t>(seconds % 86400);
-    return 19u | 12u << 6 | day << 10 | inDay / 3600 << 15 | inDay / 60 % 60 << 20 | inDay % 60 << 26;
-}
-
-void PutWord(track::TrackRecord& record, std::size_t offset, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        record.bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
+using test::Packed;
+using test::PutWord;
 
 track::TrackRecord Record(std::uint32_t packedTime, std::int32_t lat, std::int32_t lon, std::uint32_t speed,
                           std::uint32_t mileage, std::uint32_t fuel) {

@@ -14,6 +14,7 @@
 
 #include "journey/Distance.h"
 #include "journey/Journey.h"
+#include "journey/tests/Records.h"
 #include "journey/Place.h"
 #include "journey/Places.h"
 #include "journey/Watch.h"
@@ -26,18 +27,8 @@ constexpr double kMetresPerDegree = 6371008.8 * kPi / 180;   // of latitude
 constexpr double kOriginLat = 22.5;
 constexpr double kOriginLng = 114.0;
 
-// Seconds from 2019-12-25 00:00:00 to a packed date and time (up to a week on).
-std::uint32_t Packed(std::int64_t seconds) {
-    const auto day = static_cast<std::uint32_t>(25 + seconds / 86400);
-    const auto inDay = static_cast<std::uint32_t>(seconds % 86400);
-    return 19u | 12u << 6 | day << 10 | inDay / 3600 << 15 | inDay / 60 % 60 << 20 | inDay % 60 << 26;
-}
-
-void PutWord(track::TrackRecord& record, std::size_t offset, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        record.bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
+using test::Packed;
+using test::PutWord;
 
 double LatOf(double north) { return kOriginLat + north / kMetresPerDegree; }
 double LngOf(double east) { return kOriginLng + east / kMetresPerDegree / std::cos(kOriginLat * kPi / 180); }
