@@ -1,7 +1,7 @@
 // What the browser tests of report pages share: puppeteer-core and Debian's
 // Chromium (or GORVANE_CHROMIUM), skipping the test with exit status 77 when
 // either is missing, the arguments of a test, and one headless browser for
-// the whole run.
+// the whole run, and a page kept offline with its requests and errors noted.
 'use strict';
 
 const fs = require('node:fs');
@@ -54,4 +54,23 @@ function sharedBrowser() {
   return () => browser;
 }
 
-module.exports = { pageArguments, sharedBrowser };
+// The page at `url` kept offline: every request but the page itself, data:
+// URLs and map tiles is a problem, and all are refused, as without a network;
+// so is an error on the console (other than a tile's) or in the page.
+async function watchOffline(page, url, problems) {
+  await page.setRequestInterception(true);
+  const tiles = /^https:\/\/tile\.openstreetmap\.org\/\d+\/\d+\/\d+\.png$/;
+  page.on('request', (req) => {
+    const u = req.url();
+    if (u === url || u.startsWith('data:')) return req.continue();
+    if (!tiles.test(u)) problems.push(`request ${u}`);
+    return req.abort('internetdisconnected');
+  });
+  page.on('console', (msg) => {
+    const where = (msg.location() && msg.location().url) || '';
+    if (msg.type() === 'error' && !tiles.test(where)) problems.push(`console ${msg.text()} ${where}`);
+  });
+  page.on('pageerror', (err) => problems.push(`error ${err}`));
+}
+
+module.exports = { pageArguments, sharedBrowser, watchOffline };

@@ -14,7 +14,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
-const { pageArguments, sharedBrowser } = require('./browser.js');
+const { pageArguments, sharedBrowser, watchOffline } = require('./browser.js');
 const { test, describe, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 
@@ -132,19 +132,7 @@ pages.forEach(({ file, daily: dailyCsv }, pageIndex) => {
       page = await browser().newPage();
       await page.setViewport({ width: 1400, height: 1000 });
       await page.emulateTimezone('America/St_Johns');
-      await page.setRequestInterception(true);
-      const tiles = /^https:\/\/tile\.openstreetmap\.org\/\d+\/\d+\/\d+\.png$/;
-      page.on('request', (req) => {
-        const u = req.url();
-        if (u === url || u.startsWith('data:')) return req.continue();
-        if (!tiles.test(u)) problems.push(`request ${u}`);
-        return req.abort('internetdisconnected');
-      });
-      page.on('console', (msg) => {
-        const where = (msg.location() && msg.location().url) || '';
-        if (msg.type() === 'error' && !tiles.test(where)) problems.push(`console ${msg.text()} ${where}`);
-      });
-      page.on('pageerror', (err) => problems.push(`error ${err}`));
+      await watchOffline(page, url, problems);
       page.on('dialog', async (d) => { problems.push(`dialog ${d.message()}`); await d.dismiss(); });
       await page.goto(url, { waitUntil: 'load' });
       await page.waitForFunction('window.gorvaneReady === true', { timeout: 20000 });
