@@ -1,13 +1,12 @@
 #include "journey/Distance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace journey {
 
 namespace {
-
-constexpr double kRadiansPerMillionth = 3.14159265358979323846 / 180e6;
 
 // The sine and the arcsine of the small angles between nearby places by
 // their series, which reach the double's precision below a thousandth of a
@@ -76,6 +75,17 @@ double GreatCircleKm(const Spot& from, const Spot& to) noexcept {
     return 2 * kEarthRadiusKm * ArcSine(std::sqrt(HalfChord(from.lat, from.lon, from.cosLat, to.lat, to.lon, to.cosLat)));
 }
 
+void GreatCircleLegs(std::span<const Spot> places, std::span<double> legs) noexcept {
+    // GreatCircleKm's arithmetic, step for step. A leg between one place
+    // twice comes out 0 without the test: every term is then 0.
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const Spot& from = places[i];
+        const Spot& to = places[i + 1];
+        legs[i] = 2 * kEarthRadiusKm *
+                  ArcSine(std::sqrt(HalfChord(from.lat, from.lon, from.cosLat, to.lat, to.lon, to.cosLat)));
+    }
+}
+
 Radius::Radius(double km) noexcept {
     const double halfAngle = km / kEarthRadiusKm / 2;
     if (!(halfAngle < 3.14159265358979323846 / 2)) {
@@ -103,21 +113,15 @@ bool Radius::Holds(const Spot& from, const Spot& to) const noexcept {
     return HalfChord(from.lat, from.lon, from.cosLat, to.lat, to.lon, to.cosLat) <= haversine_;
 }
 
-std::optional<bool> Radius::HoldsWithoutCosines(std::int32_t fromLat, std::int32_t fromLon, std::int32_t toLat,
-                                                std::int32_t toLon) const noexcept {
+std::optional<bool> Radius::HoldsWithoutCosinesFar(std::int32_t fromLat, std::int32_t toLat, double halfLat,
+                                                   double halfLon) const noexcept {
     // The two tests of Holds before its haversine, with the product of the
     // cosines replaced by a bound above it (the sum is then never below
     // Holds' own) and below it (never above). The margin is far wider than
     // the rounding of these sums, so that an answer given here is the one
-    // Holds gives.
-    constexpr double kMargin = 1e-9;
-    const double halfLat = (toLat - static_cast<double>(fromLat)) * kRadiansPerMillionth / 2;
-    const double halfLon = (toLon - static_cast<double>(fromLon)) * kRadiansPerMillionth / 2;
+    // Holds gives. The first, with cosines of 1, is HoldsWithoutCosines'.
     const double lat2 = halfLat * halfLat;
     const double lon2 = halfLon * halfLon;
-    if ((lat2 + lon2) * (1 + kMargin) <= haversine_) {
-        return true;   // with cosines of 1: most places of a stop
-    }
     const double fromAngle = fromLat * kRadiansPerMillionth;
     const double toAngle = toLat * kRadiansPerMillionth;
     if ((lat2 + CosineAbove(fromAngle) * CosineAbove(toAngle) * lon2) * (1 + kMargin) <= haversine_) {
@@ -138,7 +142,6 @@ bool Radius::HoldsBox(std::int32_t fromLat, std::int32_t fromLon, std::int32_t m
     // longitude from `from` and the cosine of its latitude nearest the
     // equator: each term is at least that of any place in the box, and the
     // slack covers the last bits of rounding.
-    constexpr double kMargin = 1e-9;
     constexpr double kSlack = 1e-12;
     const double from = fromLat;
     const double lonFrom = fromLon;
@@ -149,6 +152,32 @@ bool Radius::HoldsBox(std::int32_t fromLat, std::int32_t fromLon, std::int32_t m
     const std::int32_t nearest = minLat <= 0 && maxLat >= 0 ? 0 : std::min(std::abs(minLat), std::abs(maxLat));
     const double cosines = CosineAbove(fromLat * kRadiansPerMillionth) * CosineAbove(nearest * kRadiansPerMillionth);
     return (halfLat * halfLat + cosines * (halfLon * halfLon)) * (1 + kMargin) * (1 + kSlack) <= haversine_;
+}
+
+void PathLength::Add(std::span<const Position> places) noexcept {
+    // The places after the last one, each with its cosine, then the legs
+    // between them all at once, summed in order as Add sums them.
+    std::array<Spot, kMostPlaces + 1> spots;
+    std::array<double, kMostPlaces> legs;
+    std::size_t count = 0;
+    if (havePlace_) {
+        spots[count++] = Spot{lat_, lon_, cosLat_};
+    }
+    for (const Position& place : places.first(std::min(places.size(), kMostPlaces))) {
+        spots[count++] = cosines_.Of(place.lat, place.lon);
+    }
+    if (count == 0) {
+        return;
+    }
+    const std::size_t legCount = count - 1;
+    GreatCircleLegs(std::span(spots).first(count), std::span(legs).first(legCount));
+    for (std::size_t i = 0; i < legCount; ++i) {
+        km_ += legs[i];
+    }
+    havePlace_ = true;
+    lat_ = spots[count - 1].lat;
+    lon_ = spots[count - 1].lon;
+    cosLat_ = spots[count - 1].cosLat;
 }
 
 void PathLength::Add(std::int32_t lat, std::int32_t lon) noexcept {

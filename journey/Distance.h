@@ -2,12 +2,17 @@
 // Distances between places: great circles on a sphere of the earth's mean
 // radius (haversine).
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <span>
 
 namespace journey {
 
 inline constexpr double kEarthRadiusKm = 6371.0088;  // the mean radius (IUGG)
+inline constexpr double kRadiansPerMillionth = 3.14159265358979323846 / 180e6;
 
 // The great-circle distance in km between two positions in millionths of a
 // degree.
@@ -26,6 +31,33 @@ struct Spot {
 // The great-circle distance in km between two places.
 double GreatCircleKm(const Spot& from, const Spot& to) noexcept;
 
+// GreatCircleKm of each place and the next: legs[i] is the distance from
+// places[i] to places[i + 1], so legs holds one fewer. The legs do not wait
+// for each other, so a long run of them costs far less than the same calls
+// one at a time between other work.
+void GreatCircleLegs(std::span<const Spot> places, std::span<double> legs) noexcept;
+
+// Spot::Of for places one after another, with the same cosines: a parked
+// tracker's jitter comes back to the same few latitudes, and the cosine of a
+// latitude seen lately is kept rather than worked out again.
+class Cosines {
+public:
+    Spot Of(std::int32_t lat, std::int32_t lon) noexcept {
+        Slot& slot = slots_[static_cast<std::uint32_t>(lat) % slots_.size()];
+        if (slot.lat != lat) {
+            slot = Slot{lat, Spot::Of(lat, lon).cosLat};
+        }
+        return Spot{lat, lon, slot.cosLat};
+    }
+
+private:
+    struct Slot {
+        std::int32_t lat = std::numeric_limits<std::int32_t>::min();   // no latitude: beyond the poles
+        double cosLat = 1;
+    };
+    std::array<Slot, 256> slots_{};
+};
+
 // Whether two places lie within a distance of each other, as GreatCircleKm
 // measures it. Most answers need no sine: the haversine is compared before
 // its arcsine, with a bound from the half angles first.
@@ -37,8 +69,16 @@ public:
     // Holds' answer for two positions when bounds on the cosines of their
     // latitudes settle it, so that the cosines need not be worked out; none
     // for places so near the edge of the radius that only Holds can tell.
+    // (Inline: its first test settles most questions of a stop's points.)
     std::optional<bool> HoldsWithoutCosines(std::int32_t fromLat, std::int32_t fromLon, std::int32_t toLat,
-                                            std::int32_t toLon) const noexcept;
+                                            std::int32_t toLon) const noexcept {
+        const double halfLat = (toLat - static_cast<double>(fromLat)) * kRadiansPerMillionth / 2;
+        const double halfLon = (toLon - static_cast<double>(fromLon)) * kRadiansPerMillionth / 2;
+        if ((halfLat * halfLat + halfLon * halfLon) * (1 + kMargin) <= haversine_) {
+            return true;   // with cosines of 1: most places of a stop
+        }
+        return HoldsWithoutCosinesFar(fromLat, toLat, halfLat, halfLon);
+    }
 
     // Whether every place within the box of latitudes minLat..maxLat and
     // longitudes minLon..maxLon lies within the radius of `from` by the first
@@ -48,6 +88,11 @@ public:
                   std::int32_t minLon, std::int32_t maxLon) const noexcept;
 
 private:
+    // Far wider than the rounding of the sums compared with haversine_.
+    static constexpr double kMargin = 1e-9;
+    std::optional<bool> HoldsWithoutCosinesFar(std::int32_t fromLat, std::int32_t toLat, double halfLat,
+                                               double halfLon) const noexcept;
+
     double haversine_;   // of the radius' angle; 1 when it holds every place
 };
 
@@ -57,6 +102,14 @@ private:
 class PathLength {
 public:
     void Add(std::int32_t lat, std::int32_t lon) noexcept;
+    // Add for each of the places in turn, the same sum at less cost. Up to
+    // kMostPlaces at a time.
+    struct Position {
+        std::int32_t lat;
+        std::int32_t lon;
+    };
+    static constexpr std::size_t kMostPlaces = 256;
+    void Add(std::span<const Position> places) noexcept;
     double Km() const noexcept { return km_; }
 
 private:
@@ -65,6 +118,7 @@ private:
     std::int32_t lon_ = 0;
     double cosLat_ = 1;
     double km_ = 0;
+    Cosines cosines_;
 };
 
 }  // namespace journey

@@ -227,6 +227,9 @@ void FileFigures::Add(std::span<const track::TrackRecord> records) noexcept {
     }
     last_ = records.back();
     records_ += records.size();
+    // The places of a piece of the records go to the path together.
+    std::array<journey::PathLength::Position, journey::PathLength::kMostPlaces> places;
+    std::size_t count = 0;
     for (const track::TrackRecord& record : records) {
         maxSpeed_ = std::max(maxSpeed_, record.speed());
         if (journey::IsRealDateTime(journey::DateTimeOf(record))) {
@@ -245,8 +248,13 @@ void FileFigures::Add(std::span<const track::TrackRecord> records) noexcept {
             ++outOfRange_;
             continue;
         }
-        path_.Add(lat, lon);
+        places[count++] = {lat, lon};
+        if (count == places.size()) {
+            path_.Add(places);
+            count = 0;
+        }
     }
+    path_.Add(std::span(places).first(count));
 }
 
 Cells FileFigures::RowCells(track::TextView path) const {

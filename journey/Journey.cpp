@@ -43,6 +43,16 @@ struct Journey::State {
     bool havePoint = false;
     std::int64_t lastSeconds = 0;
     Spot last;
+    Cosines cosines;
+    // The points of the records being taken (see Take).
+    static constexpr std::size_t kPiece = 256;
+    struct Picked {
+        const track::TrackRecord* record;
+        std::int64_t seconds;
+    };
+    std::array<Picked, kPiece> piece;
+    std::array<Spot, kPiece + 1> spots;
+    std::array<double, kPiece> legs;
 
     // Points waiting for the readings after them (the median is centred).
     std::array<Entry, 4> waiting;   // a ring: the first at waitingHead
@@ -75,7 +85,7 @@ struct Journey::State {
     double stopKm = 0;
     FuelEventFinder fuel;
 
-    void Take(const track::TrackRecord& record, std::uint32_t file);
+    void Take(std::span<const track::TrackRecord> records, std::uint32_t file);   // up to kPiece
     void Smooth();
     Entry& Waiting(std::size_t i) noexcept { return waiting[(waitingHead + i) % waiting.size()]; }
     void Place(Entry& entry);
@@ -98,43 +108,67 @@ struct Journey::State {
     }
 };
 
-void Journey::State::Take(const track::TrackRecord& record, std::uint32_t file) {
-    ++counts.records;
-    const std::optional<std::int64_t> seconds = clock.SecondsOf(record);
-    if (!seconds) {
-        ++counts.unrealDates;
+// Takes records a piece at a time: first which of them are points, then the
+// legs between those points all at once (their arithmetic then overlaps),
+// then each point in turn.
+void Journey::State::Take(std::span<const track::TrackRecord> records, std::uint32_t file) {
+    const bool hadPoint = havePoint;
+    std::size_t count = 0;
+    for (const track::TrackRecord& record : records) {
+        ++counts.records;
+        const std::optional<std::int64_t> seconds = clock.SecondsOf(record);
+        if (!seconds) {
+            ++counts.unrealDates;
+            continue;
+        }
+        if (!IsPlace(record.lat(), record.lng())) {
+            ++counts.notPlaces;
+            continue;
+        }
+        if (havePoint && *seconds < lastSeconds) {
+            ++counts.backwards;
+            continue;
+        }
+        havePoint = true;
+        lastSeconds = *seconds;
+        piece[count++] = Picked{&record, *seconds};
+    }
+    if (count == 0) {
         return;
     }
-    const std::int32_t lat = record.lat();
-    const std::int32_t lon = record.lng();
-    if (!IsPlace(lat, lon)) {
-        ++counts.notPlaces;
-        return;
-    }
-    if (havePoint && *seconds < lastSeconds) {
-        ++counts.backwards;
-        return;
-    }
-    Entry& entry = Waiting(waitingCount++);
-    entry.point.record = record;
-    entry.point.seconds = *seconds;
-    entry.point.file = file;
-    entry.point.index = counts.points++;
-    entry.point.fuel.reset();
+    // spots[0] is the point before the piece's first (none for the
+    // journey's first point), legs[i] the leg to piece[i].
     if (settings.measureKm) {
-        entry.spot = havePoint && lat == last.lat ? Spot{lat, lon, last.cosLat} : Spot::Of(lat, lon);
-        entry.haveCosine = true;
-        entry.point.legKm = havePoint ? GreatCircleKm(last, entry.spot) : 0;
-        last = entry.spot;
-    } else {
-        entry.spot = Spot{lat, lon, 1};
-        entry.haveCosine = false;
-        entry.point.legKm = 0;
+        spots[0] = last;
+        for (std::size_t i = 0; i < count; ++i) {
+            spots[i + 1] = cosines.Of(piece[i].record->lat(), piece[i].record->lng());
+        }
+        GreatCircleLegs(std::span(spots).first(count + 1), std::span(legs).first(count));
+        if (!hadPoint) {
+            legs[0] = 0;
+        }
+        last = spots[count];
     }
-    havePoint = true;
-    lastSeconds = *seconds;
-    if (waitingCount == 3) {
-        Smooth();
+    for (std::size_t i = 0; i < count; ++i) {
+        const track::TrackRecord& record = *piece[i].record;
+        Entry& entry = Waiting(waitingCount++);
+        entry.point.record = record;
+        entry.point.seconds = piece[i].seconds;
+        entry.point.file = file;
+        entry.point.index = counts.points++;
+        entry.point.fuel.reset();
+        if (settings.measureKm) {
+            entry.spot = spots[i + 1];
+            entry.haveCosine = true;
+            entry.point.legKm = legs[i];
+        } else {
+            entry.spot = Spot{record.lat(), record.lng(), 1};
+            entry.haveCosine = false;
+            entry.point.legKm = 0;
+        }
+        if (waitingCount == 3) {
+            Smooth();
+        }
     }
 }
 
@@ -351,8 +385,10 @@ Journey::Journey(const Settings& settings, Listener& listener)
 Journey::~Journey() = default;
 
 void Journey::Add(std::span<const track::TrackRecord> records, std::uint32_t file) {
-    for (const track::TrackRecord& record : records) {
-        state_->Take(record, file);
+    while (!records.empty()) {
+        const std::size_t count = std::min(records.size(), State::kPiece);
+        state_->Take(records.first(count), file);
+        records = records.subspan(count);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
+#include <vector>
 
 #include "journey/Distance.h"
 
@@ -57,6 +59,50 @@ TEST(Distance, PathLengthIsTheSumOfItsLegs) {
         EXPECT_NEAR(path.Km(), sum, 1e-9) << "after place " << i;
     }
     EXPECT_GT(path.Km(), 2 * 7000.0);  // to Sydney and back
+}
+
+// The quicker ways to the same figures give them to the last bit: the legs
+// measured together, the kept cosines, and a path fed many places at once,
+// on places that repeat, jitter, drive and jump across the globe.
+TEST(Distance, LegsTogetherAreTheLegsOneByOne) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::int32_t> lat(-90'000'000, 90'000'000);
+    std::uniform_int_distribution<std::int32_t> lon(-180'000'000, 180'000'000);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::vector<Spot> places;
+    std::vector<PathLength::Position> positions;
+    Cosines cosines;
+    std::int32_t la = 22'543'123, lo = 114'057'865;
+    for (int i = 0; i < 5000; ++i) {
+        switch (kind(random)) {
+        case 0: la = lat(random), lo = lon(random); break;                          // far away
+        case 1: case 2: break;                                                       // the same place
+        case 3: case 4: la += kind(random) - 5; break;                               // jitter on one axis
+        default: la = std::clamp(la + kind(random) * 50 - 225, -90'000'000, 90'000'000);
+                 lo = std::clamp(lo + kind(random) * 50 - 225, -180'000'000, 180'000'000);
+        }
+        const Spot spot = cosines.Of(la, lo);
+        ASSERT_EQ(spot.cosLat, Spot::Of(la, lo).cosLat) << la;
+        places.push_back(spot);
+        positions.push_back({la, lo});
+    }
+    std::vector<double> legs(places.size() - 1);
+    GreatCircleLegs(places, legs);
+    PathLength one, many;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        one.Add(places[i].lat, places[i].lon);
+        if (i > 0) {
+            ASSERT_EQ(legs[i - 1], GreatCircleKm(places[i - 1], places[i])) << "leg " << i;
+        }
+    }
+    for (std::size_t at = 0; at < positions.size();) {
+        const std::size_t count = std::min<std::size_t>(1 + at % PathLength::kMostPlaces, positions.size() - at);
+        many.Add(std::span(positions).subspan(at, count));
+        at += count;
+    }
+    many.Add(std::span<const PathLength::Position>());
+    EXPECT_EQ(many.Km(), one.Km());
+    EXPECT_GT(one.Km(), 1000.0);
 }
 
 // The haversine with the library's sine and arcsine, in the same steps: the

@@ -880,6 +880,54 @@ std::vector<DaysCase> HandWorkedDays() {
     return cases;
 }
 
+// However the records arrive (one at a time, in blocks of any size, whole),
+// the journey hands out the same items with the same figures to the last
+// bit: the blocks are taken in pieces, with the legs of a piece measured
+// together.
+TEST(Journey, BlocksOfAnySizeGiveTheSameItems) {
+    std::mt19937 random(77);
+    std::size_t longest = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<track::TrackRecord> records;
+        for (int part = 0; part < 8; ++part) {   // long enough to cross the pieces
+            const RandomTrack track = MakeRandomTrack(random);
+            records.insert(records.end(), track.records.begin(), track.records.end());
+        }
+        longest = std::max(longest, records.size());
+        const Outcome whole = Feed(records);
+        for (const std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{255}, std::size_t{257}, std::size_t{0}}) {
+            Recorder recorder;
+            Journey journey(Settings{}, recorder);
+            std::uniform_int_distribution<std::size_t> size(1, most == 0 ? 1000 : most);
+            for (std::size_t at = 0; at < records.size();) {
+                const std::size_t count = std::min(most == 0 ? size(random) : most, records.size() - at);
+                journey.Add(std::span(records).subspan(at, count), 0);
+                at += count;
+            }
+            const Counts counts = journey.counts();
+            journey.Finish();
+            ASSERT_EQ(counts.points, whole.counts.points);
+            ASSERT_EQ(counts.backwards, whole.counts.backwards);
+            ASSERT_EQ(recorder.items, whole.recorder.items) << "blocks of " << most;
+            ASSERT_EQ(recorder.trips.size(), whole.recorder.trips.size());
+            for (std::size_t k = 0; k < recorder.trips.size(); ++k) {
+                EXPECT_EQ(recorder.trips[k].gpsKm, whole.recorder.trips[k].gpsKm);
+                EXPECT_EQ(recorder.trips[k].averageKmh, whole.recorder.trips[k].averageKmh);
+            }
+            for (std::size_t k = 0; k < recorder.stops.size(); ++k) {
+                EXPECT_EQ(recorder.stops[k].gpsKm, whole.recorder.stops[k].gpsKm);
+            }
+            for (std::size_t k = 0; k < recorder.tripPlaces.size(); ++k) {
+                for (std::size_t p = 0; p < recorder.tripPlaces[k].size(); ++p) {
+                    EXPECT_EQ(recorder.tripPlaces[k][p].legKm, whole.recorder.tripPlaces[k][p].legKm);
+                }
+            }
+        }
+    }
+    EXPECT_GT(longest, 1000u);
+}
+
 TEST(Days, HandWorkedDays) {
     for (const DaysCase& c : HandWorkedDays()) {
         SCOPED_TRACE(c.name);
