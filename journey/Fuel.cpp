@@ -5,49 +5,6 @@
 
 namespace journey {
 
-std::optional<std::uint32_t> MedianLevel(std::span<const std::uint32_t> readings) noexcept {
-    if (readings.size() == 5 && readings[0] != 0 && readings[1] != 0 && readings[2] != 0 && readings[3] != 0 &&
-        readings[4] != 0) {
-        // Five readings, the usual case: a sorting network of nine exchanges.
-        std::array<std::uint32_t, 5> v{readings[0], readings[1], readings[2], readings[3], readings[4]};
-        const auto exchange = [&v](std::size_t i, std::size_t j) {
-            const std::uint32_t low = std::min(v[i], v[j]);
-            v[j] = std::max(v[i], v[j]);
-            v[i] = low;
-        };
-        exchange(0, 1);
-        exchange(3, 4);
-        exchange(2, 4);
-        exchange(2, 3);
-        exchange(0, 3);
-        exchange(0, 2);
-        exchange(1, 4);
-        exchange(1, 3);
-        exchange(1, 2);
-        return v[2];
-    }
-    std::array<std::uint32_t, 5> levels{};
-    std::size_t count = 0;
-    for (const std::uint32_t reading : readings) {
-        if (reading == 0 || count == levels.size()) {
-            continue;
-        }
-        // Insertion into the sorted levels: at most five.
-        std::size_t at = count++;
-        for (; at > 0 && levels[at - 1] > reading; --at) {
-            levels[at] = levels[at - 1];
-        }
-        levels[at] = reading;
-    }
-    if (count == 0) {
-        return std::nullopt;
-    }
-    if (count % 2 == 1) {
-        return levels[count / 2];
-    }
-    return (levels[count / 2 - 1] + levels[count / 2]) / 2;
-}
-
 void FuelEventFinder::Add(const Point& point, Listener& listener) {
     if (!point.fuel) {
         return;

@@ -2,6 +2,8 @@
 // The fuel rules of a journey (see Journey.h): the smoothed level of a point,
 // and the fills and drains found among the points of one stop.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,8 +15,52 @@ namespace journey {
 
 // The median of the readings that are not 0 (0 is no reading); with an even
 // count, the mean of the middle two rounded down. None without a reading.
-// At most five readings.
-std::optional<std::uint32_t> MedianLevel(std::span<const std::uint32_t> readings) noexcept;
+// At most five readings. (Inline: it is asked for every point, and an
+// optional handed back from a call is slow to read back.)
+inline std::optional<std::uint32_t> MedianLevel(std::span<const std::uint32_t> readings) noexcept {
+    if (readings.size() == 5 && readings[0] != 0 && readings[1] != 0 && readings[2] != 0 && readings[3] != 0 &&
+        readings[4] != 0) {
+        // Five readings, the usual case: a sorting network of nine exchanges.
+        std::array<std::uint32_t, 5> v{readings[0], readings[1], readings[2], readings[3], readings[4]};
+        // Without branches: readings go up and down at random, and a branch
+        // on their order would be mispredicted half the time.
+        const auto exchange = [&v](std::size_t i, std::size_t j) {
+            const std::uint32_t swap = (v[i] ^ v[j]) & (0u - static_cast<std::uint32_t>(v[j] < v[i]));
+            v[i] ^= swap;
+            v[j] ^= swap;
+        };
+        exchange(0, 1);
+        exchange(3, 4);
+        exchange(2, 4);
+        exchange(2, 3);
+        exchange(0, 3);
+        exchange(0, 2);
+        exchange(1, 4);
+        exchange(1, 3);
+        exchange(1, 2);
+        return v[2];
+    }
+    std::array<std::uint32_t, 5> levels{};
+    std::size_t count = 0;
+    for (const std::uint32_t reading : readings) {
+        if (reading == 0 || count == levels.size()) {
+            continue;
+        }
+        // Insertion into the sorted levels: at most five.
+        std::size_t at = count++;
+        for (; at > 0 && levels[at - 1] > reading; --at) {
+            levels[at] = levels[at - 1];
+        }
+        levels[at] = reading;
+    }
+    if (count == 0) {
+        return std::nullopt;
+    }
+    if (count % 2 == 1) {
+        return levels[count / 2];
+    }
+    return (levels[count / 2 - 1] + levels[count / 2]) / 2;
+}
 
 // Finds the fills and drains of one stop at a time: Add every point of the
 // stop in order (points without a level are passed over), then End. The same
