@@ -75,14 +75,52 @@ double GreatCircleKm(const Spot& from, const Spot& to) noexcept {
     return 2 * kEarthRadiusKm * ArcSine(std::sqrt(HalfChord(from.lat, from.lon, from.cosLat, to.lat, to.lon, to.cosLat)));
 }
 
+// Two doubles worked on lane by lane: each lane's add, multiply, divide and
+// square root is the one IEEE operation that the same step on one double is,
+// so a lane's result is the same to the last bit. (GCC and Clang.)
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+
 void GreatCircleLegs(std::span<const Spot> places, std::span<double> legs) noexcept {
-    // GreatCircleKm's arithmetic, step for step. A leg between one place
-    // twice comes out 0 without the test: every term is then 0.
-    for (std::size_t i = 0; i < legs.size(); ++i) {
-        const Spot& from = places[i];
-        const Spot& to = places[i + 1];
-        legs[i] = 2 * kEarthRadiusKm *
-                  ArcSine(std::sqrt(HalfChord(from.lat, from.lon, from.cosLat, to.lat, to.lon, to.cosLat)));
+    // GreatCircleKm's arithmetic, step for step: two legs at a time by the
+    // series while all their angles are small (nearly every leg), one at a
+    // time otherwise. A leg between one place twice comes out 0 without the
+    // test: every term is then 0.
+    const auto one = [](const Spot& from, const Spot& to) {
+        return 2 * kEarthRadiusKm *
+               ArcSine(std::sqrt(HalfChord(from.lat, from.lon, from.cosLat, to.lat, to.lon, to.cosLat)));
+    };
+    std::size_t i = 0;
+    for (; i + 2 <= legs.size(); i += 2) {
+        const Spot& a = places[i];
+        const Spot& b = places[i + 1];
+        const Spot& c = places[i + 2];
+        const Pair halfLat = Pair{b.lat - static_cast<double>(a.lat), c.lat - static_cast<double>(b.lat)} *
+                             kRadiansPerMillionth / 2;
+        const Pair halfLon = Pair{b.lon - static_cast<double>(a.lon), c.lon - static_cast<double>(b.lon)} *
+                             kRadiansPerMillionth / 2;
+        const Pair cosines = Pair{a.cosLat, b.cosLat} * Pair{b.cosLat, c.cosLat};
+        const bool small = std::abs(halfLat[0]) < kSmallAngle && std::abs(halfLat[1]) < kSmallAngle &&
+                           std::abs(halfLon[0]) < kSmallAngle && std::abs(halfLon[1]) < kSmallAngle;
+        if (small) {
+            const Pair lat2 = halfLat * halfLat;
+            const Pair lon2 = halfLon * halfLon;
+            const Pair sinLat = halfLat * (1 - lat2 / 6 * (1 - lat2 / 20));
+            const Pair sinLon = halfLon * (1 - lon2 / 6 * (1 - lon2 / 20));
+            const Pair h = sinLat * sinLat + cosines * sinLon * sinLon;   // below 1: the angles are small
+            const Pair y = {std::sqrt(h[0]), std::sqrt(h[1])};
+            if (y[0] < kSmallAngle && y[1] < kSmallAngle) {
+                const Pair y2 = y * y;
+                const Pair km = 2 * kEarthRadiusKm * (y * (1 + y2 / 6 * (1 + y2 * 9 / 20)));
+                legs[i] = km[0];
+                legs[i + 1] = km[1];
+                continue;
+            }
+        }
+        legs[i] = one(a, b);
+        legs[i + 1] = one(b, c);
+    }
+    for (; i < legs.size(); ++i) {
+        legs[i] = one(places[i], places[i + 1]);
     }
 }
 
