@@ -26,8 +26,9 @@ TrackStream::TrackStream(ByteSource* source, std::size_t blockRecords, Trailing 
     size_ = *size - extra;
     trailing_ = extra;
     remaining_ = size_;
-    block_ = std::make_unique_for_overwrite<TrackRecord[]>(
-        static_cast<std::size_t>(std::min<std::uint64_t>(blockRecords_, RecordCount())));
+    static_assert(sizeof(TrackRecord) == kRecordSize && alignof(TrackRecord) == 1);
+    block_ = std::make_unique_for_overwrite<std::byte[]>(
+        static_cast<std::size_t>(std::min<std::uint64_t>(blockRecords_, RecordCount())) * kRecordSize);
     // A file whose first block cannot be read is refused whole, as a load
     // refuses a file it cannot read to the end.
     ready_ = Fill();
@@ -44,7 +45,7 @@ std::span<const TrackRecord> TrackStream::Next() {
     if (ready_ == 0 && !failed_ && remaining_ != 0) ready_ = Fill();
     const std::size_t count = ready_;
     ready_ = 0;
-    return {block_.get(), count};
+    return {Block(), count};
 }
 
 std::size_t TrackStream::Fill() {

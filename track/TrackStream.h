@@ -66,8 +66,14 @@ private:
     // Reads up to a block into the buffer: the whole records that arrived.
     std::size_t Fill();
 
+    // The records read ahead: a block of plain bytes, in which the records
+    // (an aggregate of bytes) live as a read fills them. Made as TrackRecords
+    // they would be zeroed first, a touch of every page of a fresh block on
+    // every file for nothing.
+    TrackRecord* Block() const noexcept { return reinterpret_cast<TrackRecord*>(block_.get()); }
+
     ByteSource* source_;
-    std::unique_ptr<TrackRecord[]> block_;
+    std::unique_ptr<std::byte[]> block_;
     std::size_t blockRecords_;
     std::uint64_t size_ = 0;       // the whole records' bytes
     std::uint64_t trailing_ = 0;   // bytes after them, left out
