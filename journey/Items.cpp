@@ -232,7 +232,7 @@ void FileFigures::Add(std::span<const track::TrackRecord> records) noexcept {
     std::size_t count = 0;
     for (const track::TrackRecord& record : records) {
         maxSpeed_ = std::max(maxSpeed_, record.speed());
-        if (journey::IsRealDateTime(journey::DateTimeOf(record))) {
+        if (clock_.SecondsOf(record)) {   // a real date and time
             const std::uint32_t key = journey::TimeKey(record);
             if (haveTime_ && key < lastTime_) {
                 ++backwards_;

@@ -14,6 +14,7 @@
 
 #include "journey/Days.h"
 #include "journey/Distance.h"
+#include "journey/Instant.h"
 #include "journey/Journey.h"
 #include "journey/Places.h"
 #include "journey/Watch.h"
@@ -181,6 +182,7 @@ private:
     bool haveTime_ = false;      // lastTime_ holds the key of the last real date and time
     std::uint32_t lastTime_ = 0;
     journey::PathLength path_;   // through the places (0,0 is none)
+    journey::Clock clock_;       // whether a record's date and time is real, a day's date checked once
 };
 
 // What happened on the road, counted in the file where each item began:
