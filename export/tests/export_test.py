@@ -2301,6 +2301,40 @@ def group_places(program, work, check, _):
                code == 0 and all(f"{name}: " in out.decode() for name in SPEEDING_HEADER.split(",")), out[-400:])
 
 
+def many_visits(cycles):
+    """Device 603 goes in and out of the customer's circle every 150 s: two
+    records inside at 120 km/h (a visit of 10 s, and a stretch above the
+    place's 20), then 13 outside at 30 km/h, 1.1 km to the north."""
+    van = Drive(0, 0, 22_560_000, 5000)
+    for _ in range(cycles):
+        for k in range(15):
+            van.clock += 10
+            van.lat = 22_560_000 if k < 2 else 22_570_000
+            van.write(1200 if k < 2 else 300)
+    return van.data()
+
+
+def group_places_many(program, work, check, _):
+    """A page of thousands of visits and stretches, more than the page keeps in memory: it puts them aside and
+    still carries exactly the features of --visits and --speeding -f geojson of the same run."""
+    cycles = 4000
+    folder = os.path.join(work, "many")
+    os.mkdir(folder)
+    write(folder, "603-20191225.dat", many_visits(cycles))
+    places = program.path(write(work, "places.geojson", PLACES_GEOJSON))
+    rules = [f"--places={places}", "--speed-limit=100", "--visit-minutes=0"]
+    html = report_run(program, check, "the page of many visits", *rules, program.path(folder))
+    if html is None:
+        return
+    for mode, options in (("visits", rules[::2]), ("speeding", rules[:2])):
+        page = raw_script(html, f"gorvane-{mode}")
+        code, out, err = program.run(f"--{mode}", "-f", "geojson", *options, program.path(folder))
+        features = json.loads(out)["features"] if code == 0 else []
+        check.equal(f"the page's {mode}: as many as made, more than a MiB of them", (code, err, len(features),
+                    len(page.encode()) > 1 << 20), (0, "", cycles, True))
+        check.true(f"the page's {mode} are --{mode}'s features", json.loads(page) == json.loads(out))
+
+
 def group_places_usage(program, work, check, _):
     """Places files that are not right, and the options of visits and speeding: usage errors, nothing written."""
     track = program.path(write(work, "12345-20191201.dat", WORKED))
@@ -2713,6 +2747,7 @@ GROUPS = {
     "places": group_places,
     "places-usage": group_places_usage,
     "places-threads": group_places_threads,
+    "places-many": group_places_many,
     "places-browser": group_places_browser,
     "csv": group_csv,
     "folder": group_folder,
