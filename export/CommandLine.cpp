@@ -466,17 +466,20 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     if (speeding && !options.speedLimit) {
         return Text(TRACK_TEXT("--speeding needs --speed-limit=KMH"));
     }
-    if (options.places && !visits && !speeding && !html) {
-        return Text(TRACK_TEXT("--places applies to --visits, --speeding and html only"));
+    // The workbook's Visits sheet comes with --places, its Speeding sheet
+    // with --speed-limit.
+    const bool xlsx = options.format == Format::kXlsx;
+    if (options.places && !visits && !speeding && !html && !xlsx) {
+        return Text(TRACK_TEXT("--places applies to --visits, --speeding, html and xlsx only"));
     }
-    if (options.speedLimit && !speeding && !html) {
-        return Text(TRACK_TEXT("--speed-limit applies to --speeding and html only"));
+    if (options.speedLimit && !speeding && !html && !xlsx) {
+        return Text(TRACK_TEXT("--speed-limit applies to --speeding, html and xlsx only"));
     }
-    if (options.visitRule && !visits && !html) {
-        return Text(TRACK_TEXT("--visit-minutes applies to --visits and html only"));
+    if (options.visitRule && !visits && !html && !(xlsx && options.places)) {
+        return Text(TRACK_TEXT("--visit-minutes applies to --visits, html and xlsx with --places only"));
     }
-    if (options.speedingRule && !speeding && !html) {
-        return Text(TRACK_TEXT("--speeding-seconds applies to --speeding and html only"));
+    if (options.speedingRule && !speeding && !html && !(xlsx && options.speedLimit)) {
+        return Text(TRACK_TEXT("--speeding-seconds applies to --speeding, html and xlsx with --speed-limit only"));
     }
     if (options.journeyRule && !options.summary && !options.trips && !options.fuel && !options.daily &&
         !visits && options.format != Format::kHtml && options.format != Format::kXlsx) {

@@ -22,10 +22,10 @@ const journey::Places& NoPlaces() {
 
 class VisitsWriter final : public ItemTableWriter, journey::WatchListener {
 public:
-    VisitsWriter(const WriterOptions& options, OutputBuffer& out)
+    VisitsWriter(const WriterOptions& options, OutputBuffer& out, RowSink* rows)
         : ItemTableWriter(StopsOnly(options), out, options.watch.visits ? std::span<const Column>(kVisitColumns)
                                                              : std::span<const Column>(kSpeedingColumns),
-                         nullptr),
+                         rows),
           places_(options.places ? *options.places : NoPlaces()),
           placesKeep_(options.places),
           watch_(places_, Only(options.watch), *this),
@@ -151,7 +151,11 @@ std::string StretchFeature(const journey::Stretch& stretch, const ItemFile& file
 }
 
 std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, OutputBuffer& out) {
-    return std::make_unique<VisitsWriter>(options, out);
+    return std::make_unique<VisitsWriter>(options, out, nullptr);
+}
+
+std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows) {
+    return std::make_unique<VisitsWriter>(options, out, &rows);
 }
 
 }  // namespace exporter
