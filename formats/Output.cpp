@@ -17,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -484,4 +484,4 @@ bool OutputFile::Commit() {
     return true;
 }
 
-}  // namespace exporter
+}  // namespace formats

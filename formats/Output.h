@@ -12,7 +12,7 @@
 
 #include "track/Text.h"
 
-namespace exporter {
+namespace formats {
 
 // Collects output in one large block and hands it to the stream's file in
 // one write when the block is full. After a failed write everything further is dropped
@@ -148,4 +148,4 @@ inline char* PutBytes(char* at, std::string_view bytes) noexcept {
     return at + bytes.size();
 }
 
-}  // namespace exporter
+}  // namespace formats

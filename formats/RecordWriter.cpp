@@ -1,6 +1,6 @@
 #include "formats/RecordWriter.h"
 
-namespace exporter {
+namespace formats {
 
 std::unique_ptr<RecordWriter> MakeFormatWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes) {
     if (options.summary) {
@@ -30,4 +30,4 @@ std::unique_ptr<RecordWriter> MakeFormatWriter(const WriterOptions& options, Out
     return MakeDelimitedWriter(options, out);
 }
 
-}  // namespace exporter
+}  // namespace formats

@@ -74,7 +74,7 @@
 #define GORVANE_VERSION "0"
 #endif
 
-namespace exporter {
+namespace report {
 
 namespace {
 
@@ -108,7 +108,7 @@ void MakeScriptSafe(std::string& json, std::size_t from = 0) {
 void AppendString(std::string& into, std::string_view utf8) {
     const std::size_t from = into.size();
     into += '"';
-    AppendJsonText(into, utf8);
+    formats::AppendJsonText(into, utf8);
     into += '"';
     MakeScriptSafe(into, from);
 }
@@ -207,9 +207,9 @@ const journey::Places& NoPlaces() {
     return none;
 }
 
-class HtmlWriter final : public RecordWriter, private ItemListener, private journey::WatchListener {
+class HtmlWriter final : public formats::RecordWriter, private journey::ItemListener, private journey::WatchListener {
 public:
-    HtmlWriter(OutputBuffer& out, const WriterOptions& options)
+    HtmlWriter(formats::OutputBuffer& out, const formats::WriterOptions& options)
         : out_(out),
           offset_(options.utcOffset),
           tiles_(options.tiles),
@@ -237,10 +237,10 @@ public:
                  "{\"type\":\"FeatureCollection\",\"features\":[");
     }
 
-    void BeginFile(const FileInfo& file) override {
+    void BeginFile(const journey::FileInfo& file) override {
         // Another device's file first hands out the last items of the one before.
         journeys_.BeginFile(file);
-        const std::string deviceId = ToUtf8(file.deviceId);
+        const std::string deviceId = track::ToUtf8(file.deviceId);
         if (!device_ || device_->id != deviceId) {
             // The journey before has handed out its last stops: the visits
             // and stretches that were open end with it.
@@ -251,10 +251,10 @@ public:
             AppendString(device_->deviceJson, deviceId);
         }
         File entry;
-        AppendString(entry.pathJson, ToUtf8(file.path));
+        AppendString(entry.pathJson, track::ToUtf8(file.path));
         entry.deviceJson = device_->deviceJson;
         entry.figures.Begin(file);
-        entry.item = ItemFile{static_cast<std::uint32_t>(files_.size()), ToUtf8(file.path), deviceId};
+        entry.item = journey::ItemFile{static_cast<std::uint32_t>(files_.size()), track::ToUtf8(file.path), deviceId};
         files_.push_back(std::move(entry));
     }
 
@@ -329,13 +329,13 @@ public:
         if (fleet) {
             // The fleet's distance, rounded once from the sum of its trips.
             series += ",\"driveKm\":\"";
-            series += KilometresText(fleetKm_);
+            series += journey::KilometresText(fleetKm_);
             series += "\",\"files\":{\"columns\":[";
-            for (std::size_t i = 0; i < kSummaryColumns.size(); ++i) {
+            for (std::size_t i = 0; i < journey::kSummaryColumns.size(); ++i) {
                 if (i != 0) {
                     series += ',';
                 }
-                AppendString(series, kSummaryColumns[i]);
+                AppendString(series, journey::kSummaryColumns[i]);
             }
             series += "],\"rows\":[";
             for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -387,20 +387,20 @@ private:
     struct File {
         std::string pathJson;     // safe for the script
         std::string deviceJson;
-        FileFigures figures;
-        JourneyFigures journey;   // of the items that began in it
-        ItemFile item;            // as the visits and stretches name it
-        Cells cells;              // the first cells of its summary row, once it ends
+        journey::FileFigures figures;
+        journey::JourneyFigures journey;   // of the items that began in it
+        journey::ItemFile item;            // as the visits and stretches name it
+        journey::Cells cells;              // the first cells of its summary row, once it ends
 
         // Every summary column but path and devIDNO, each as its cell's text.
         void AppendSummary(std::string& json) const {
-            const Cells all = SummaryCells(cells, journey);
+            const journey::Cells all = journey::SummaryCells(cells, journey);
             json += '{';
-            for (std::size_t i = 2; i < kSummaryColumns.size() && i < all.size(); ++i) {
+            for (std::size_t i = 2; i < journey::kSummaryColumns.size() && i < all.size(); ++i) {
                 if (i > 2) {
                     json += ',';
                 }
-                AppendString(json, kSummaryColumns[i]);
+                AppendString(json, journey::kSummaryColumns[i]);
                 json += ':';
                 AppendString(json, all[i]);
             }
@@ -409,8 +409,8 @@ private:
 
         // The same cells, each after a comma, in the order of kSummaryColumns.
         void AppendSummaryCells(std::string& json) const {
-            const Cells all = SummaryCells(cells, journey);
-            for (std::size_t i = 2; i < kSummaryColumns.size() && i < all.size(); ++i) {
+            const journey::Cells all = journey::SummaryCells(cells, journey);
+            for (std::size_t i = 2; i < journey::kSummaryColumns.size() && i < all.size(); ++i) {
                 json += ',';
                 AppendString(json, all[i]);
             }
@@ -464,7 +464,7 @@ private:
 
     void OnTripPlace(const journey::Point& point) override { book_.OnTripPlace(point); }
 
-    void OnTrip(const journey::Trip& trip, const ItemFile& file) override {
+    void OnTrip(const journey::Trip& trip, const journey::ItemFile& file) override {
         book_.OnTrip(trip);
         watch_.OnTrip(trip);
         files_[file.number].journey.Add(trip);
@@ -478,11 +478,11 @@ private:
         item.fixed.firstIndex = trip.start.index;
         item.fixed.lastIndex = trip.end.index;
         Ends(item, trip.start.record, trip.end.record);
-        Properties(item, kTripColumns, TripCells(trip, file), trip.start.record, trip.end.record);
+        Properties(item, journey::kTripColumns, journey::TripCells(trip, file), trip.start.record, trip.end.record);
         PutAside(device, item);
     }
 
-    void OnStop(const journey::Stop& stop, const ItemFile& file) override {
+    void OnStop(const journey::Stop& stop, const journey::ItemFile& file) override {
         book_.OnStop(stop);
         watch_.OnStop(stop);
         files_[file.number].journey.Add(stop);
@@ -491,11 +491,11 @@ private:
         Item item;
         item.fixed.start = stop.first.seconds;
         Ends(item, stop.first.record, stop.first.record);
-        Properties(item, kTripColumns, StopCells(stop, file), stop.first.record, stop.last.record);
+        Properties(item, journey::kTripColumns, journey::StopCells(stop, file), stop.first.record, stop.last.record);
         PutAside(device, item);
     }
 
-    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
+    void OnFuelEvent(const journey::FuelEvent& event, const journey::ItemFile& file) override {
         book_.OnFuelEvent(event);
         files_[file.number].journey.Add(event);
         Device& device = *device_;
@@ -510,7 +510,7 @@ private:
         item.fixed.start = event.start.seconds;
         item.fixed.rank = 1;
         Ends(item, event.start.record, event.start.record);
-        Properties(item, kFuelColumns, FuelCells(event, file), event.start.record, event.end.record);
+        Properties(item, journey::kFuelColumns, journey::FuelCells(event, file), event.start.record, event.end.record);
         PutAside(device, item);
     }
 
@@ -536,14 +536,14 @@ private:
     // until the page's end as one record of its spool.
     void OnVisit(const journey::Visit& visit) override {
         feature_.assign(visits_.size() == 0 ? "\n" : ",\n");
-        feature_ += VisitFeature(visit, places_[visit.place], files_[visit.arrive.file].item, offset_);
+        feature_ += formats::VisitFeature(visit, places_[visit.place], files_[visit.arrive.file].item, offset_);
         MakeScriptSafe(feature_, 0);
         visits_.Put(feature_);
     }
 
     void OnStretch(const journey::Stretch& stretch) override {
         feature_.assign(speeding_.size() == 0 ? "\n" : ",\n");
-        feature_ += StretchFeature(stretch, files_[stretch.start.file].item, offset_);
+        feature_ += formats::StretchFeature(stretch, files_[stretch.start.file].item, offset_);
         MakeScriptSafe(feature_, 0);
         speeding_.Put(feature_);
         if (device_) {
@@ -566,9 +566,9 @@ private:
         std::string json;
         const auto vertex = [&](const journey::Vertex& v) {
             json += '[';
-            json += DegreesText(v.lng);
+            json += journey::DegreesText(v.lng);
             json += ',';
-            json += DegreesText(v.lat);
+            json += journey::DegreesText(v.lat);
             json += ']';
         };
         for (std::size_t i = 0; i < places_.size(); ++i) {
@@ -603,7 +603,7 @@ private:
             vertex(journey::Vertex{place.lng, place.lat});
             if (place.IsCircle()) {
                 json += ",\"radius\":";
-                json += KilometresText(place.radiusMetres);   // metres with three decimals
+                json += journey::KilometresText(place.radiusMetres);   // metres with three decimals
             }
             json += ",\"speedLimit\":";
             if (place.speedLimit) {
@@ -618,15 +618,15 @@ private:
     }
 
     // The item's properties as --trips or --fuel writes them in GeoJSON.
-    void Properties(Item& item, std::span<const Column> columns, const Cells& cells, const TrackRecord& start,
+    void Properties(Item& item, std::span<const journey::Column> columns, const journey::Cells& cells, const TrackRecord& start,
                     const TrackRecord& end) const {
-        AppendProperties(item.properties, columns, cells, start, end, offset_);
+        formats::AppendProperties(item.properties, columns, cells, start, end, offset_);
         MakeScriptSafe(item.properties);
     }
 
     void Time(std::string& json, const TrackRecord& record) {
-        char text[kLongestXmlTime];
-        const char* end = PutXmlTime(text, record, offset_);
+        char text[formats::kLongestXmlTime];
+        const char* end = formats::PutXmlTime(text, record, offset_);
         if (end == nullptr) {
             json += "null";
             return;
@@ -653,7 +653,7 @@ private:
         held.chart = device.chart.Finish();
         std::string& json = held.totals;
         json += "{\"driveKm\":\"";
-        json += KilometresText(device.km);
+        json += journey::KilometresText(device.km);
         json += "\",\"movingSeconds\":";
         AppendInteger(json, device.movingSeconds);
         json += ",\"stoppedSeconds\":";
@@ -705,15 +705,15 @@ private:
     // cell's text (null when empty), the others as strings.
     void WriteDays(std::string_view deviceId) {
         for (const journey::Day& day : book_.Close()) {
-            const Cells cells = DayCells(day, deviceId);
+            const journey::Cells cells = journey::DayCells(day, deviceId);
             daily_ += daysWritten_++ == 0 ? "\n{" : ",\n{";
-            for (std::size_t i = 0; i < kDailyColumns.size() && i < cells.size(); ++i) {
+            for (std::size_t i = 0; i < journey::kDailyColumns.size() && i < cells.size(); ++i) {
                 if (i != 0) {
                     daily_ += ',';
                 }
-                AppendString(daily_, kDailyColumns[i]);
+                AppendString(daily_, journey::kDailyColumns[i]);
                 daily_ += ':';
-                if (IsDailyText(kDailyColumns[i])) {
+                if (IsDailyText(journey::kDailyColumns[i])) {
                     AppendString(daily_, cells[i]);
                 } else if (cells[i].empty()) {
                     daily_ += "null";
@@ -887,12 +887,12 @@ private:
         json += ']';
     }
 
-    OutputBuffer& out_;
-    const UtcOffset offset_;
+    formats::OutputBuffer& out_;
+    const formats::UtcOffset offset_;
     const std::string tiles_;
     const std::string lang_;  // "zh", "en", or empty: the browser's
     const std::int64_t stopSeconds_;  // the journey's stop time, for the page's playback
-    Journeys journeys_;
+    journey::Journeys journeys_;
     std::vector<File> files_;  // by the items' file numbers
     std::optional<Device> device_;
     std::vector<Held> held_;  // the series of the devices finished
@@ -915,8 +915,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RecordWriter> MakeHtmlWriter(const WriterOptions& options, OutputBuffer& out) {
+std::unique_ptr<formats::RecordWriter> MakeHtmlWriter(const formats::WriterOptions& options, formats::OutputBuffer& out) {
     return std::make_unique<HtmlWriter>(out, options);
 }
 
-}  // namespace exporter
+}  // namespace report

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-namespace exporter {
+namespace report {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::vector<TrackPoint> ThinTrack(const std::vector<TrackPoint>& points, std::si
     return kept;
 }
 
-}  // namespace exporter
+}  // namespace report

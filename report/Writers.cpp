@@ -1,21 +1,21 @@
 #include "report/Writers.h"
 
-namespace exporter {
+namespace report {
 
-std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes) {
-    if (options.format == Format::kHtml && !options.summary && !options.trips && !options.fuel) {
+std::unique_ptr<formats::RecordWriter> MakeRecordWriter(const formats::WriterOptions& options, formats::OutputBuffer& out, formats::Notes& notes) {
+    if (options.format == formats::Format::kHtml && !options.summary && !options.trips && !options.fuel) {
         return MakeHtmlWriter(options, out);
     }
-    return MakeFormatWriter(options, out, notes);
+    return formats::MakeFormatWriter(options, out, notes);
 }
 
-bool RunExport(std::span<const track::Text> paths, const WriterOptions& options, OutputBuffer& out, Notes& notes,
-               bool salvage, const FileOpener& open) {
-    if (CanWriteOnThreads(options)) {
-        return WriteOnThreads(paths, options, out, notes, salvage, open);
+bool RunExport(std::span<const track::Text> paths, const formats::WriterOptions& options, formats::OutputBuffer& out, formats::Notes& notes,
+               bool salvage, const formats::FileOpener& open) {
+    if (formats::CanWriteOnThreads(options)) {
+        return formats::WriteOnThreads(paths, options, out, notes, salvage, open);
     }
     const auto writer = MakeRecordWriter(options, out, notes);
-    return WriteRecords(paths, *writer, out, notes, salvage, open);
+    return formats::WriteRecords(paths, *writer, out, notes, salvage, open);
 }
 
-}  // namespace exporter
+}  // namespace report
