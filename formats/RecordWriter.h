@@ -113,6 +113,8 @@ std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, Ou
 std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
 std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
 std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
+// --visits or --speeding (as options.watch asks) handed to `rows` alike.
+std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
 
 // The workbook (Xlsx.cpp): the records and every table of the journey, one
 // sheet each, typed, written in one pass. Its notes go to `notes`.

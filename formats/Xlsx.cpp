@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -397,7 +398,7 @@ public:
         const auto textNamed = [](const std::vector<std::string_view>& headings) {
             std::vector<bool> text;
             for (const std::string_view name : headings) {
-                text.push_back(name == "path" || name == "devIDNO" || name == "kind");
+                text.push_back(name == "path" || name == "devIDNO" || name == "kind" || name == "place");
             }
             return text;
         };
@@ -413,12 +414,31 @@ public:
         add("Daily", Headings(journey::kDailyColumns), [](auto&... a) { return MakeDailyWriter(a...); });
         add("Trips", Headings(journey::kTripColumns), [](auto&... a) { return MakeTripsWriter(a...); });
         add("Fuel", Headings(journey::kFuelColumns), [](auto&... a) { return MakeFuelWriter(a...); });
+        AddWatchTables(add);
         for (Table& table : tables_) {
             if (!table.rows->Made()) {
                 Fail("cannot create a temporary file in the temporary folder");
                 return;
             }
             table.writer->Begin();
+        }
+    }
+
+    // Visits with the places, Speeding with a limit: the --visits and
+    // --speeding tables of the same options.
+    template <class Add>
+    void AddWatchTables(Add& add) {
+        for (const bool visits : {true, false}) {
+            if (visits ? options_.places == nullptr : options_.watch.speedLimit == 0) {
+                continue;
+            }
+            WriterOptions& options = watchOptions_.emplace_back(options_);
+            options.watch.visits = visits;
+            options.watch.speeding = !visits;
+            add(visits ? "Visits" : "Speeding", visits ? Headings(journey::kVisitColumns) : Headings(journey::kSpeedingColumns),
+                [&options](const WriterOptions&, OutputBuffer& out, RowSink& rows) {
+                    return MakeVisitsWriter(options, out, rows);
+                });
         }
     }
 
@@ -598,6 +618,7 @@ private:
     };
 
     const WriterOptions options_;
+    std::deque<WriterOptions> watchOptions_;   // of the Visits and Speeding tables
     OutputBuffer& out_;
     Notes& notes_;
     std::string folder_;   // the system's temporary folder, UTF-8

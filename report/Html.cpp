@@ -371,10 +371,10 @@ public:
             WritePlaces();
             out_.Put("<script type=\"application/geo+json\" id=\"gorvane-visits\">"
                      "{\"type\":\"FeatureCollection\",\"features\":[");
-            out_.Put(visits_);
+            PutFeatures(visits_);
             out_.Put("\n]}</script>\n<script type=\"application/geo+json\" id=\"gorvane-speeding\">"
                      "{\"type\":\"FeatureCollection\",\"features\":[");
-            out_.Put(speeding_);
+            PutFeatures(speeding_);
             out_.Put("\n]}</script>\n");
         }
         out_.Put(report::kPageTail);
@@ -532,21 +532,29 @@ private:
 
     // --- Visits and speeding ---------------------------------------------------
 
+    // Each feature, safe for the script, after its separator, is put aside
+    // until the page's end as one record of its spool.
     void OnVisit(const journey::Visit& visit) override {
-        const std::size_t from = visits_.size();
-        visits_ += visitCount_++ == 0 ? "\n" : ",\n";
-        visits_ += formats::VisitFeature(visit, places_[visit.place], files_[visit.arrive.file].item, offset_);
-        MakeScriptSafe(visits_, from);
+        feature_.assign(visits_.size() == 0 ? "\n" : ",\n");
+        feature_ += formats::VisitFeature(visit, places_[visit.place], files_[visit.arrive.file].item, offset_);
+        MakeScriptSafe(feature_, 0);
+        visits_.Put(feature_);
     }
 
     void OnStretch(const journey::Stretch& stretch) override {
-        const std::size_t from = speeding_.size();
-        speeding_ += stretchCount_++ == 0 ? "\n" : ",\n";
-        speeding_ += formats::StretchFeature(stretch, files_[stretch.start.file].item, offset_);
-        MakeScriptSafe(speeding_, from);
+        feature_.assign(speeding_.size() == 0 ? "\n" : ",\n");
+        feature_ += formats::StretchFeature(stretch, files_[stretch.start.file].item, offset_);
+        MakeScriptSafe(feature_, 0);
+        speeding_.Put(feature_);
         if (device_) {
             ++device_->speeding;
             device_->speedingSeconds += stretch.seconds;
+        }
+    }
+
+    void PutFeatures(report::Spool& features) {
+        while (features.Next(feature_)) {
+            out_.Put(feature_);
         }
     }
 
@@ -900,10 +908,9 @@ private:
     const journey::WatchSettings watchSettings_;
     const bool watching_;
     journey::Watch watch_;
-    std::string visits_;     // the features of the visits, safe for the script
-    std::string speeding_;   // and of the stretches
-    std::uint64_t visitCount_ = 0;
-    std::uint64_t stretchCount_ = 0;
+    report::Spool visits_;     // the features of the visits, safe for the script
+    report::Spool speeding_;   // and of the stretches
+    std::string feature_;      // the one being made or written
 };
 
 }  // namespace

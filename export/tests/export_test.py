@@ -2301,6 +2301,40 @@ def group_places(program, work, check, _):
                code == 0 and all(f"{name}: " in out.decode() for name in SPEEDING_HEADER.split(",")), out[-400:])
 
 
+def many_visits(cycles):
+    """Device 603 goes in and out of the customer's circle every 150 s: two
+    records inside at 120 km/h (a visit of 10 s, and a stretch above the
+    place's 20), then 13 outside at 30 km/h, 1.1 km to the north."""
+    van = Drive(0, 0, 22_560_000, 5000)
+    for _ in range(cycles):
+        for k in range(15):
+            van.clock += 10
+            van.lat = 22_560_000 if k < 2 else 22_570_000
+            van.write(1200 if k < 2 else 300)
+    return van.data()
+
+
+def group_places_many(program, work, check, _):
+    """A page of thousands of visits and stretches, more than the page keeps in memory: it puts them aside and
+    still carries exactly the features of --visits and --speeding -f geojson of the same run."""
+    cycles = 4000
+    folder = os.path.join(work, "many")
+    os.mkdir(folder)
+    write(folder, "603-20191225.dat", many_visits(cycles))
+    places = program.path(write(work, "places.geojson", PLACES_GEOJSON))
+    rules = [f"--places={places}", "--speed-limit=100", "--visit-minutes=0"]
+    html = report_run(program, check, "the page of many visits", *rules, program.path(folder))
+    if html is None:
+        return
+    for mode, options in (("visits", rules[::2]), ("speeding", rules[:2])):
+        page = raw_script(html, f"gorvane-{mode}")
+        code, out, err = program.run(f"--{mode}", "-f", "geojson", *options, program.path(folder))
+        features = json.loads(out)["features"] if code == 0 else []
+        check.equal(f"the page's {mode}: as many as made, more than a MiB of them", (code, err, len(features),
+                    len(page.encode()) > 1 << 20), (0, "", cycles, True))
+        check.true(f"the page's {mode} are --{mode}'s features", json.loads(page) == json.loads(out))
+
+
 def group_places_usage(program, work, check, _):
     """Places files that are not right, and the options of visits and speeding: usage errors, nothing written."""
     track = program.path(write(work, "12345-20191201.dat", WORKED))
@@ -2339,11 +2373,16 @@ def group_places_usage(program, work, check, _):
         (["--visits", "--trips", f"--places={places}"], "--visits and --speeding do not combine with --summary"),
         (["--speeding", "--speed-limit=90", "-f", "kml"], "--speeding writes csv, tsv or geojson only"),
         (["--visits", f"--places={places}", "-f", "html"], "--visits writes csv, tsv or geojson only"),
-        ([f"--places={places}"], "--places applies to --visits, --speeding and html only"),
-        (["--trips", "--speed-limit=90"], "--speed-limit applies to --speeding and html only"),
-        (["--speeding", "--speed-limit=90", "--visit-minutes=5"], "--visit-minutes applies to --visits and html only"),
+        ([f"--places={places}"], "--places applies to --visits, --speeding, html and xlsx only"),
+        (["--trips", "--speed-limit=90"], "--speed-limit applies to --speeding, html and xlsx only"),
+        (["--speeding", "--speed-limit=90", "--visit-minutes=5"],
+         "--visit-minutes applies to --visits, html and xlsx with --places only"),
         (["--visits", f"--places={places}", "--speeding-seconds=5"],
-         "--speeding-seconds applies to --speeding and html only"),
+         "--speeding-seconds applies to --speeding, html and xlsx with --speed-limit only"),
+        (["-f", "xlsx", "--visit-minutes=5"], "--visit-minutes applies to --visits, html and xlsx with --places only"),
+        (["-f", "xlsx", f"--places={places}", "--speeding-seconds=5"],
+         "--speeding-seconds applies to --speeding, html and xlsx with --speed-limit only"),
+        (["-f", "xlsx", "--visits", f"--places={places}"], "--visits writes csv, tsv or geojson only"),
         (["--speeding", "--speed-limit=0"], "invalid value '0' for --speed-limit (km/h"),
         (["--speeding", "--speed-limit=fast"], "invalid value 'fast' for --speed-limit (km/h"),
         (["--speeding", "--speed-limit=90", "--speeding-seconds=0"], "invalid value '0' for --speeding-seconds"),
@@ -2467,7 +2506,7 @@ def group_duckdb(program, work, check, _):
 
 XLSX_SHEETS = [("Records", []), ("Files", ["--summary"]), ("Daily", ["--daily"]), ("Trips", ["--trips"]),
                ("Fuel", ["--fuel"])]
-XLSX_TEXT_COLUMNS = {"path", "devIDNO", "kind"}
+XLSX_TEXT_COLUMNS = {"path", "devIDNO", "kind", "place"}
 
 
 def openpyxl_module():
@@ -2522,6 +2561,30 @@ def xlsx_cell_check(check, where, cell, heading, text):
                 (float(text), "0" if decimals == 0 else "0." + "0" * decimals))
 
 
+def xlsx_sheet_check(check, sheet, name, code, rows, err):
+    """A sheet against the CSV of the same table (the run's status, its rows
+    of cells and standard error): heading row bold, frozen and filtered,
+    widths that fit, every cell typed and equal."""
+    check.true(f"{name}: the CSV has rows", code == 0 and len(rows) > 1, (code, err))
+    cells = [list(row) for row in sheet.iter_rows()]
+    check.equal(f"{name}: the heading row", [c.value for c in cells[0]], rows[0])
+    check.true(f"{name}: the heading is bold", all(c.font.b for c in cells[0]))
+    check.equal(f"{name}: rows", len(cells), len(rows))
+    check.equal(f"{name}: the heading stays in view", sheet.freeze_panes, "A2")
+    check.equal(f"{name}: the filter", sheet.auto_filter.ref, f"A1:{column_letter(len(rows[0]))}{len(rows)}")
+    for column, heading in enumerate(rows[0]):
+        width = sheet.column_dimensions[column_letter(column + 1)].width
+        longest = max(len(r[column]) for r in rows if column < len(r))
+        check.true(f"{name}: {heading} is wide enough for its texts", width >= longest, (width, longest))
+    for number, (row, texts) in enumerate(zip(cells[1:], rows[1:]), start=2):
+        padded = row + [None] * (len(texts) - len(row))
+        for heading, cell, text in zip(rows[0], padded, texts):
+            if cell is None:
+                check.equal(f"{name}!{heading}{number}: empty", text, "")
+            else:
+                xlsx_cell_check(check, f"{name}!{heading}{number}", cell, heading, text)
+
+
 def xlsx_files(program, work):
     """The hand-worked journeys, a device id with leading zeros whose records
     hold dates that are not real, and a Chinese file name."""
@@ -2552,31 +2615,64 @@ def group_xlsx(program, work, check, _):
     check.equal("the sheets, in order", book.sheetnames, [name for name, _ in XLSX_SHEETS])
     for name, mode in XLSX_SHEETS:
         code, out, err = program.run(*(mode + ["--stop-minutes=2"] if mode else []), *paths)
-        rows = [row for row in rows_of(out) if row != [""]]
-        check.true(f"{name}: the CSV has rows", code == 0 and len(rows) > 1, (code, err))
-        sheet = book[name]
-        cells = [list(row) for row in sheet.iter_rows()]
-        check.equal(f"{name}: the heading row", [c.value for c in cells[0]], rows[0])
-        check.true(f"{name}: the heading is bold", all(c.font.b for c in cells[0]))
-        check.equal(f"{name}: rows", len(cells), len(rows))
-        check.equal(f"{name}: the heading stays in view", sheet.freeze_panes, "A2")
-        check.equal(f"{name}: the filter", sheet.auto_filter.ref, f"A1:{column_letter(len(rows[0]))}{len(rows)}")
-        for column, heading in enumerate(rows[0]):
-            width = sheet.column_dimensions[column_letter(column + 1)].width
-            longest = max(len(r[column]) for r in rows if column < len(r))
-            check.true(f"{name}: {heading} is wide enough for its texts", width >= longest, (width, longest))
-        for number, (row, texts) in enumerate(zip(cells[1:], rows[1:]), start=2):
-            padded = row + [None] * (len(texts) - len(row))
-            for heading, cell, text in zip(rows[0], padded, texts):
-                if cell is None:
-                    check.equal(f"{name}!{heading}{number}: empty", text, "")
-                else:
-                    xlsx_cell_check(check, f"{name}!{heading}{number}", cell, heading, text)
+        xlsx_sheet_check(check, book[name], name, code, [row for row in rows_of(out) if row != [""]], err)
 
     records = book["Records"]
     ids = {records.cell(row=r, column=2).value for r in range(2, records.max_row + 1)}
     check.true("a device id keeps its leading zeros, a Chinese one its characters",
                {"0012345", "车辆 粤B"} <= ids, ids)
+    return 0
+
+
+def group_xlsx_places(program, work, check, _):
+    """With --places the workbook gains Visits, with --speed-limit Speeding: each the CSV of --visits or --speeding
+    of the same options, typed (a place's name stays text, even one that reads as a number); LibreOffice shows each
+    as that CSV."""
+    openpyxl = openpyxl_module()
+    if openpyxl is None:
+        return SKIPPED
+    folder, _, geojson_places = places_files(program, work)
+    numbered = program.path(write(work, "numbered.csv", (PLACES_CSV.decode("utf-8") + "0042,22.56,114,50,\r\n")
+                                  .encode("utf-8")))
+    for places, limit, sheets in ((geojson_places, ["--speed-limit=70"], ["Visits", "Speeding"]),
+                                  (numbered, [], ["Visits"]), (None, ["--speed-limit=75"], ["Speeding"])):
+        given = ([f"--places={places}"] if places else []) + limit
+        saved = os.path.join(work, "places.xlsx")
+        code, out, err = program.run("-f", "xlsx", "--stop-minutes=2", *(["--visit-minutes=0.5"] if places else []),
+                                     *(["--speeding-seconds=20"] if limit else []), *given,
+                                     "-o", program.path(saved), folder)
+        check.equal(f"{given}: status", (code, out, err), (0, b"", ""))
+        book = openpyxl.load_workbook(saved)
+        check.equal(f"{given}: the sheets, in order", book.sheetnames, [name for name, _ in XLSX_SHEETS] + sheets)
+        for name in sheets:
+            mode = (["--visits", "--visit-minutes=0.5", "--stop-minutes=2"] if name == "Visits"
+                    else ["--speeding", "--speeding-seconds=20"])
+            code, out, err = program.run(*mode, *(given if name == "Speeding" else given[:1]), folder)
+            rows = csv_rows(out)
+            xlsx_sheet_check(check, book[name], f"{given} {name}", code, rows, err)
+            if name == "Visits":
+                check.true(f"{given}: visits of every place", {row[2] for row in rows[1:]} ==
+                           ({CUSTOMER, "0042"} if places == numbered else {CUSTOMER, "yard"}), rows)
+        book.close()
+        soffice = shutil.which("soffice")
+        if soffice is None or places != geojson_places:
+            continue
+        options = "44,34,76,1,,0,false,true,true,false,false,-1"
+        done = subprocess.run([soffice, f"-env:UserInstallation=file://{work}/profile", "--headless", "--convert-to",
+                               f"csv:Text - txt - csv (StarCalc):{options}", "--outdir", os.path.join(work, "lo"),
+                               saved], stdin=subprocess.DEVNULL, capture_output=True, timeout=400)
+        check.equal("LibreOffice's status", done.returncode, 0)
+        for name in sheets:
+            mode = (["--visits", "--visit-minutes=0.5", "--stop-minutes=2"] if name == "Visits"
+                    else ["--speeding", "--speeding-seconds=20"])
+            code, mine, err = program.run(*mode, *(given if name == "Speeding" else given[:1]), folder)
+            try:
+                with open(os.path.join(work, "lo", f"places-{name}.csv"), "rb") as f:
+                    theirs = f.read().decode("utf-8")
+            except OSError as error:
+                check.true(f"{name}: LibreOffice wrote the sheet", False, error)
+                continue
+            check.equal(f"{name}: as LibreOffice shows it", csv_rows(theirs.encode("utf-8")), csv_rows(mine))
     return 0
 
 
@@ -2713,6 +2809,7 @@ GROUPS = {
     "places": group_places,
     "places-usage": group_places_usage,
     "places-threads": group_places_threads,
+    "places-many": group_places_many,
     "places-browser": group_places_browser,
     "csv": group_csv,
     "folder": group_folder,
@@ -2748,6 +2845,7 @@ GROUPS = {
     "readers-read-back": group_readers_read_back,
     "xlsx": group_xlsx,
     "xlsx-libreoffice": group_xlsx_libreoffice,
+    "xlsx-places": group_xlsx_places,
     "xlsx-usage": group_xlsx_usage,
     "xlsx-large": group_xlsx_large,
 }
