@@ -11,11 +11,12 @@ std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, Out
 
 bool RunExport(std::span<const track::Text> paths, const WriterOptions& options, OutputBuffer& out, Notes& notes,
                bool salvage, const FileOpener& open) {
-    if (CanWriteOnThreads(options)) {
-        return WriteOnThreads(paths, options, out, notes, salvage, open);
-    }
     const auto writer = MakeRecordWriter(options, out, notes);
-    return WriteRecords(paths, *writer, out, notes, salvage, open);
+    if (options.threads > 1 && !writer->FollowsJourneys() &&
+        (options.format == Format::kCsv || options.format == Format::kTsv)) {
+        return WriteRowsOnThreads(paths, options, out, notes, salvage, open);
+    }
+    return WriteRecords(paths, *writer, out, notes, salvage, open, options.threads);
 }
 
 }  // namespace exporter

@@ -33,9 +33,9 @@ std::unique_ptr<RecordWriter> MakeHtmlWriter(const WriterOptions& options, Outpu
 std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes);
 
 // Writes the records of `paths` (track files or folders, in this order) into
-// `out` as `options` ask (WriteRecords with MakeRecordWriter's writer, or
-// the same bytes on options.threads threads where WriteOnThreads can). Does
-// not flush `out`. Returns false when a file was refused or cut short.
+// `out` as `options` ask (WriteRecords with MakeRecordWriter's writer on
+// options.threads threads, or WriteRowsOnThreads for the records' CSV and
+// TSV). Does not flush `out`. Returns false when a file was refused or cut short.
 bool RunExport(std::span<const track::Text> paths, const WriterOptions& options, OutputBuffer& out, Notes& notes,
                bool salvage = false, const FileOpener& open = track::OpenForReading);
 

@@ -2090,6 +2090,71 @@ def group_threads(program, work, check, _):
         check.equal(f"large files {mode}: every row", lines, 60_000 + ("--no-header" not in mode))
 
 
+def winding_fleet(folder, seed, devices=5, records=26_000):
+    """Vans that wander a random walk, a record every 10 s over three days,
+    long enough that a fleet's page thins their tracks and charts; a device
+    whose only file is refused comes first, so that it holds no series."""
+    import random
+    rnd = random.Random(seed)
+    write(folder, "600-20191225.dat", b"\0" * 100)
+    for d in range(devices):
+        lat, lng, fuel, mileage = 22_000_000 + d * 50_000, 114_000_000, 6000, 1_000_000
+        for day in range(3):
+            out = []
+            for i in range(records // 3):
+                t = i * 10
+                moving = (i // 90) % 3 != 0
+                if moving:
+                    lat += rnd.randrange(-900, 1500)
+                    lng += rnd.randrange(-1500, 1500)
+                    mileage += 150
+                    fuel -= rnd.choice([0, 1])
+                elif rnd.random() < 0.01:
+                    fuel += rnd.choice([-1, 1]) * 800
+                out.append(record(packed_time(2019, 12, 25 + day, t // 3600 % 24, t // 60 % 60, t % 60),
+                                  speed_fuel(rnd.randrange(0, 900) if moving else 0, max(fuel, 1)), mileage, lng, lat))
+            write(folder, f"{601 + d}-201912{25 + day}.dat", b"".join(out))
+
+
+def group_page_threads(program, work, check, _):
+    """The page of a fleet is worked out a device at a time on the threads:
+    the same bytes on 1, 2 and 5 threads, for fleets whose tracks and charts
+    the page thins, with and without a device that holds no series, with
+    places and a speed limit, and on the example fleet."""
+    top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    folder = os.path.join(work, "winding")
+    os.mkdir(folder)
+    winding_fleet(folder, 3)
+    places = program.path(write(work, "places.csv", b"name,lat,lng,radius,speedLimit\n"
+                                b"a,22.01,114.0,3000,40\nb,22.2,114.01,5000,\n"))
+    given = program.path(folder)
+    cases = [("winding fleet", [given]),
+             ("winding fleet, the refused device last", [program.join(given, f"60{d}-201912{25 + day}.dat")
+                                                         for d in range(1, 6) for day in range(3)]
+              + [program.join(given, "600-20191225.dat")]),
+             ("two winding vans", [program.join(given, f"60{d}-201912{25 + day}.dat")
+                                   for d in (2, 1) for day in range(3)])]
+    example = os.path.join(work, "example")
+    subprocess.run([sys.executable, os.path.join(top, "scripts", "make-fleet.py"), example], check=True,
+                   stdout=subprocess.DEVNULL)
+    cases.append(("the example fleet", [program.path(example)]))
+    for what, paths in cases:
+        for mode in (["-f", "html"], ["-f", "html", "--lang=zh", f"--places={places}", "--speed-limit=50"]):
+            runs = [program.run(f"--threads={n}", *mode, *paths) for n in (1, 2, 5)]
+            page = runs[0][1].decode("utf-8")
+            runs = [(status, hashlib.sha256(out).hexdigest(), err) for status, out, err in runs]
+            check.equal(f"{what} {mode[2:]}: the same page on 1, 2 and 5 threads", runs[1:], [runs[0]] * 2)
+            features, series = report_data(page)
+            devices = len(series["devices"])
+            check.true(f"{what}: vehicles", devices >= 2, devices)
+            most = max(250, 60_000 // devices)
+            check.true(f"{what}: each track within the page's share",
+                       all(0 < len(d["track"]["t"]) <= most for d in series["devices"]),
+                       [len(d["track"]["t"]) for d in series["devices"]])
+            check.equal(f"{what}: every vehicle's features, in order",
+                        sum(d["features"] for d in series["devices"]), len(features["features"]))
+
+
 def parked(day, first_minute, minutes):
     """Device 7 parked at one place, a record a minute of 2019-12-DAY."""
     return b"".join(record(packed_time(2019, 12, day, m // 60, m % 60, 0), speed_fuel(0, 5000), 1_000_000,
@@ -2713,6 +2778,7 @@ GROUPS = {
     "places": group_places,
     "places-usage": group_places_usage,
     "places-threads": group_places_threads,
+    "page-threads": group_page_threads,
     "places-browser": group_places_browser,
     "csv": group_csv,
     "folder": group_folder,
