@@ -68,6 +68,14 @@ public:
     }
     virtual void TakePart(RecordWriter& part) { (void)part; }
 
+    // A writer of the records in the order given that also holds tables of
+    // the journeys (the workbook) gives the writer of those tables here. The
+    // run then walks the files a second time, after the records and before
+    // End, and hands that writer each device's files together, as it hands a
+    // writer that follows the journeys. Its Begin and End are its owner's to
+    // call.
+    virtual RecordWriter* JourneyTables() noexcept { return nullptr; }
+
 protected:
     RecordWriter() = default;
     RecordWriter(const RecordWriter&) = default;

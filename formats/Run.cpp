@@ -123,6 +123,27 @@ std::vector<Entry> GroupedByDevice(std::vector<Entry> entries) {
     return grouped;
 }
 
+// Notes passed on and remembered; once Quiet, a note already passed on is
+// not passed on again.
+class NotesOnce final : public Notes {
+public:
+    explicit NotesOnce(Notes& to) : to_(to) {}
+
+    void Note(TextView line) override {
+        const bool seen = !seen_.emplace(line).second;
+        if (!quiet_ || !seen) {
+            to_.Note(line);
+        }
+    }
+
+    void Quiet() noexcept { quiet_ = true; }
+
+private:
+    Notes& to_;
+    std::set<Text> seen_;
+    bool quiet_ = false;
+};
+
 // Goes through the paths and hands their files' records to the writer as they
 // are read, a block at a time; every refusal is a note with the file's path in
 // front.
@@ -335,7 +356,9 @@ bool WriteRowsOnThreads(std::span<const Text> paths, const WriterOptions& option
 bool WriteRecords(std::span<const Text> paths, RecordWriter& writer, OutputBuffer& out, Notes& notes,
                   bool salvage, const FileOpener& open, unsigned threads) {
     if (!writer.FollowsJourneys()) {
-        Exporter exporter(writer, out, notes, open, salvage);
+        RecordWriter* const tables = writer.JourneyTables();
+        NotesOnce once(notes);
+        Exporter exporter(writer, out, tables != nullptr ? once : notes, open, salvage);
         writer.Begin();
         for (const Text& path : paths) {
             exporter.ExportPath(path);
@@ -343,8 +366,21 @@ bool WriteRecords(std::span<const Text> paths, RecordWriter& writer, OutputBuffe
                 break;
             }
         }
+        bool whole = !exporter.AnyRefused();
+        if (tables != nullptr && !out.Failed()) {
+            // The tables' walk says only what the records' did not.
+            once.Quiet();
+            Exporter again(*tables, out, once, open, salvage);
+            for (const Entry& entry : GroupedByDevice(EntriesOfAll(paths))) {
+                again.Export(entry);
+                if (out.Failed()) {
+                    break;
+                }
+            }
+            whole = whole && !again.AnyRefused();
+        }
         writer.End();
-        return !exporter.AnyRefused();
+        return whole;
     }
     // A device's files must be known before they are taken together: the
     // folders are read first.

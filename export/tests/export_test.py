@@ -2615,11 +2615,47 @@ def group_xlsx(program, work, check, _):
 
     book = openpyxl.load_workbook(saved)
     check.equal("the sheets, in order", book.sheetnames, [name for name, _ in XLSX_SHEETS])
+    xlsx_tables_check(program, check, book, paths, "")
+    check.true("every table has rows", all(book[name].max_row > 1 for name, _ in XLSX_SHEETS))
+
+    records = book["Records"]
+    ids = {records.cell(row=r, column=2).value for r in range(2, records.max_row + 1)}
+    check.true("a device id keeps its leading zeros, a Chinese one its characters",
+               {"0012345", "车辆 粤B"} <= ids, ids)
+
+    # One vehicle once: the tables take a device's files together, whatever
+    # lies between them (another device, a refused file of its own) and a
+    # file given twice once, as the CSV tables do; the Records sheet keeps
+    # the order given, as the CSV of the records does.
+    for folder in ("a", "b"):
+        os.mkdir(os.path.join(work, folder))
+    night = program.path(write(os.path.join(work, "a"), "7-20191201.dat", parked(1, 22 * 60, 120)))
+    morning = program.path(write(os.path.join(work, "a"), "7-20191202.dat", parked(2, 0, 60)))
+    refused = program.path(write(os.path.join(work, "a"), "7-20191201x-.dat", b""))
+    other = program.path(write(os.path.join(work, "b"), "8-20191201.dat", small_day(40, day=1)))
+    given = [night, other, refused, morning, night]
+    saved = os.path.join(work, "devices.xlsx")
+    code, out, err = program.run("-f", "xlsx", "-o", program.path(saved), *given)
+    check.equal("a vehicle given twice: the refused file is named, once", (code, err.count("7-20191201x-.dat")), (1, 1))
+    book = openpyxl.load_workbook(saved)
+    xlsx_tables_check(program, check, book, given, "a vehicle given twice: ", status=1)
+    daily = [[c.value for c in row][:2] for row in book["Daily"].iter_rows(min_row=2)]
+    check.equal("a vehicle given twice: a Daily row per vehicle and day",
+                daily, [["7", datetime(2019, 12, 1)], ["7", datetime(2019, 12, 2)], ["8", datetime(2019, 12, 1)]])
+    check.equal("a vehicle given twice: the Records sheet as given",
+                book["Records"].max_row, 1 + 120 + 40 + 60 + 120)
+    return 0
+
+
+def xlsx_tables_check(program, check, book, paths, what, status=0):
+    """Every sheet of the workbook against the CSV of the same paths: its
+    heading row bold, frozen and filtered, its widths, every cell typed."""
     for name, mode in XLSX_SHEETS:
         code, out, err = program.run(*(mode + ["--stop-minutes=2"] if mode else []), *paths)
         rows = [row for row in rows_of(out) if row != [""]]
-        check.true(f"{name}: the CSV has rows", code == 0 and len(rows) > 1, (code, err))
         sheet = book[name]
+        name = what + name
+        check.true(f"{name}: the CSV", code == status and len(rows) >= 1, (code, err))
         cells = [list(row) for row in sheet.iter_rows()]
         check.equal(f"{name}: the heading row", [c.value for c in cells[0]], rows[0])
         check.true(f"{name}: the heading is bold", all(c.font.b for c in cells[0]))
@@ -2637,12 +2673,6 @@ def group_xlsx(program, work, check, _):
                     check.equal(f"{name}!{heading}{number}: empty", text, "")
                 else:
                     xlsx_cell_check(check, f"{name}!{heading}{number}", cell, heading, text)
-
-    records = book["Records"]
-    ids = {records.cell(row=r, column=2).value for r in range(2, records.max_row + 1)}
-    check.true("a device id keeps its leading zeros, a Chinese one its characters",
-               {"0012345", "车辆 粤B"} <= ids, ids)
-    return 0
 
 
 def group_xlsx_libreoffice(program, work, check, _):
