@@ -280,7 +280,7 @@ bool WriteInParts(const std::vector<Entry>& entries, RecordWriter& writer, Outpu
         std::uint64_t rowsBefore = 0;   // of the files before the job's first
     };
     struct Done {
-        std::unique_ptr<std::string> bytes;
+        std::unique_ptr<SetAside> bytes;
         std::unique_ptr<OutputBuffer> memory;   // into `bytes`, the part's output
         std::unique_ptr<CollectedNotes> notes;
         std::unique_ptr<RecordWriter> part;     // ended
@@ -288,8 +288,11 @@ bool WriteInParts(const std::vector<Entry>& entries, RecordWriter& writer, Outpu
     };
     bool refused = false;
     InOrder<Done> inOrder(pool, 2 * std::size_t{pool.size()}, [&](Done& done) {
+        if (done.memory->Failed()) {
+            out.Fail(done.memory->ErrorCode());
+        }
         writer.TakePart(*done.part);
-        out.PutWhole(*done.bytes);
+        done.bytes->WriteTo(out);
         for (const Text& line : done.notes->lines) {
             notes.Note(line);
         }
@@ -298,7 +301,7 @@ bool WriteInParts(const std::vector<Entry>& entries, RecordWriter& writer, Outpu
     const auto submit = [&](std::shared_ptr<const Job> job) {
         inOrder.Submit([job, &writer, &open, salvage]() {
             Done done;
-            done.bytes = std::make_unique<std::string>();
+            done.bytes = std::make_unique<SetAside>();
             done.memory = std::make_unique<OutputBuffer>(*done.bytes);
             done.notes = std::make_unique<CollectedNotes>();
             done.part = writer.Part(*done.memory, *done.notes);

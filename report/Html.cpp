@@ -626,6 +626,7 @@ private:
             for (const Item& item : items) {
                 WriteFeature(json, item, track);
             }
+            FailUnlessReadBack(device);
             return device.items;
         }
         // The two merged: a trip or stop goes before a fuel event that starts with it.
@@ -642,7 +643,16 @@ private:
                 haveEvent = device.fuelEvents.Next(device.record) && event.LoadFrom(device.record);
             }
         }
+        FailUnlessReadBack(device);
         return device.items;
+    }
+
+    // Items put aside that could not be read back would leave the page
+    // short of them: the output fails instead.
+    void FailUnlessReadBack(const Device& device) {
+        if (device.movements.Failed() || device.fuelEvents.Failed()) {
+            out_.Fail(kReadFailed);
+        }
     }
 
     void WriteFeature(std::string& json, const Item& item, const std::vector<TrackPoint>& track) {

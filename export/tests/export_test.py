@@ -2155,6 +2155,35 @@ def group_page_threads(program, work, check, _):
                         sum(d["features"] for d in series["devices"]), len(features["features"]))
 
 
+def group_part_memory(program, work, check, _):
+    """A device written on the threads puts its output aside in bounded
+    memory, however much it writes: a parked vehicle whose fuel reading swings
+    (a fill or a drain every three records) peaks on two threads about where
+    it peaks on one."""
+    if program.windows or not os.path.exists("/usr/bin/time"):
+        print("part-memory: natively, with GNU time, only")
+        return SKIPPED
+    count = 600_000
+    start = datetime(2019, 12, 1)
+    times = (start + timedelta(seconds=10 * k) for k in range(count))
+    swing = b"".join(record(packed_time(t.year, t.month, t.day, t.hour, t.minute, t.second),
+                            speed_fuel(0, 4000 if k // 3 % 2 == 0 else 6000), 1_000_000, 114_057_865, 22_543_123)
+                     for k, t in enumerate(times))
+    path = write(work, "4-20191201.dat", swing)
+    del swing
+    timing = os.path.join(work, "time")
+    for mode in (["--fuel"], ["-f", "html"], ["--trips"]):
+        peaks = []
+        for threads in (1, 2):
+            # GNU time: the peak of the program alone.
+            done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", timing, program.exe, f"--threads={threads}",
+                                   *mode, path], stdout=subprocess.DEVNULL)
+            with open(timing) as f:
+                peaks.append(int(f.read().split()[-1]) // 1024)
+            check.equal(f"{mode} on {threads} threads: exit status", done.returncode, 0)
+        check.true(f"{mode}: peak MiB on 1 and 2 threads {peaks}: within 8 MiB", peaks[1] <= peaks[0] + 8, peaks)
+
+
 def parked(day, first_minute, minutes):
     """Device 7 parked at one place, a record a minute of 2019-12-DAY."""
     return b"".join(record(packed_time(2019, 12, day, m // 60, m % 60, 0), speed_fuel(0, 5000), 1_000_000,
@@ -2809,6 +2838,7 @@ GROUPS = {
     "places-usage": group_places_usage,
     "places-threads": group_places_threads,
     "page-threads": group_page_threads,
+    "part-memory": group_part_memory,
     "places-browser": group_places_browser,
     "csv": group_csv,
     "folder": group_folder,
