@@ -184,7 +184,7 @@ bool IsTileTemplate(TextView url) {
 // beyond what a double holds is the largest double, one too close to 0 the
 // smallest above it.
 std::optional<double> PositiveDecimal(TextView text) {
-    const std::string utf8 = ToUtf8(text);
+    const std::string utf8 = track::ToUtf8(text);
     std::size_t digits = 0;
     std::size_t points = 0;
     bool nonZero = false;
@@ -256,46 +256,46 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
         if (name == TRACK_TEXT("--format") || name == TRACK_TEXT("-f")) {
             const auto format = takeValue();
             if (!format) {
-                return Joined({TRACK_TEXT("option '"), name, TRACK_TEXT("' needs a FORMAT")});
+                return formats::Joined({TRACK_TEXT("option '"), name, TRACK_TEXT("' needs a FORMAT")});
             }
             if (*format == TRACK_TEXT("csv")) {
-                options.format = Format::kCsv;
+                options.format = formats::Format::kCsv;
             } else if (*format == TRACK_TEXT("tsv")) {
-                options.format = Format::kTsv;
+                options.format = formats::Format::kTsv;
             } else if (*format == TRACK_TEXT("gpx")) {
-                options.format = Format::kGpx;
+                options.format = formats::Format::kGpx;
             } else if (*format == TRACK_TEXT("kml")) {
-                options.format = Format::kKml;
+                options.format = formats::Format::kKml;
             } else if (*format == TRACK_TEXT("geojson")) {
-                options.format = Format::kGeoJson;
+                options.format = formats::Format::kGeoJson;
             } else if (*format == TRACK_TEXT("html")) {
-                options.format = Format::kHtml;
+                options.format = formats::Format::kHtml;
             } else if (*format == TRACK_TEXT("xlsx")) {
-                options.format = Format::kXlsx;
+                options.format = formats::Format::kXlsx;
             } else {
-                return Joined({TRACK_TEXT("unknown format '"), *format,
+                return formats::Joined({TRACK_TEXT("unknown format '"), *format,
                                TRACK_TEXT("' (csv, tsv, gpx, kml, geojson, html or xlsx)")});
             }
         } else if (name == TRACK_TEXT("--utc-offset")) {
             const auto offset = takeValue();
             if (!offset) {
-                return Joined({TRACK_TEXT("option '"), name, TRACK_TEXT("' needs an OFFSET")});
+                return formats::Joined({TRACK_TEXT("option '"), name, TRACK_TEXT("' needs an OFFSET")});
             }
-            options.utcOffset = ParseUtcOffset(*offset);
+            options.utcOffset = formats::ParseUtcOffset(*offset);
             if (!options.utcOffset) {
-                return Joined({TRACK_TEXT("invalid UTC offset '"), *offset,
+                return formats::Joined({TRACK_TEXT("invalid UTC offset '"), *offset,
                                TRACK_TEXT("' (+HH:MM, -HHMM, +HH or Z, at most 14:00 either way)")});
             }
         } else if (name == TRACK_TEXT("--tiles")) {
             options.tiles = takeValue();
             if (!options.tiles || !IsTileTemplate(*options.tiles)) {
-                return Joined({TRACK_TEXT("invalid tile URL '"), options.tiles.value_or(Text()),
+                return formats::Joined({TRACK_TEXT("invalid tile URL '"), options.tiles.value_or(Text()),
                                TRACK_TEXT("' (http:// or https:// with {z}, {x} and {y})")});
             }
         } else if (name == TRACK_TEXT("--lang")) {
             options.lang = takeValue();
             if (!options.lang || (*options.lang != TRACK_TEXT("zh") && *options.lang != TRACK_TEXT("en"))) {
-                return Joined({TRACK_TEXT("invalid language '"), options.lang.value_or(Text()),
+                return formats::Joined({TRACK_TEXT("invalid language '"), options.lang.value_or(Text()),
                                TRACK_TEXT("' (zh or en)")});
             }
         } else if (name == TRACK_TEXT("--stop-radius") || name == TRACK_TEXT("--stop-minutes") ||
@@ -307,7 +307,7 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
                 options.journeyRule = option;
             }
             const auto invalid = [&](TextView what) {
-                return Joined({TRACK_TEXT("invalid value '"), text, TRACK_TEXT("' for "), option, TRACK_TEXT(" ("),
+                return formats::Joined({TRACK_TEXT("invalid value '"), text, TRACK_TEXT("' for "), option, TRACK_TEXT(" ("),
                                what, TRACK_TEXT(")")});
             };
             if (option == TRACK_TEXT("--stop-radius")) {
@@ -334,7 +334,7 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
         } else if (name == TRACK_TEXT("--places")) {
             options.places = takeValue();
             if (!options.places || options.places->empty()) {
-                return Joined({TRACK_TEXT("option '"), name, TRACK_TEXT("' needs a FILE")});
+                return formats::Joined({TRACK_TEXT("option '"), name, TRACK_TEXT("' needs a FILE")});
             }
         } else if (name == TRACK_TEXT("--speed-limit")) {
             const Text text = takeValue().value_or(Text());
@@ -342,54 +342,54 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
             const std::optional<std::uint32_t> tenths =
                 number ? journey::SpeedLimitTenths(*number) : std::nullopt;
             if (!tenths) {
-                return Joined({TRACK_TEXT("invalid value '"), text,
+                return formats::Joined({TRACK_TEXT("invalid value '"), text,
                                TRACK_TEXT("' for --speed-limit (km/h, a number above 0 and at most 10000)")});
             }
             options.watch.speedLimit = *tenths;
             options.speedLimit = true;
         } else if (name == TRACK_TEXT("--visit-minutes")) {
             const Text text = takeValue().value_or(Text());
-            const std::string utf8 = ToUtf8(text);
+            const std::string utf8 = track::ToUtf8(text);
             const bool zero = !utf8.empty() && utf8.find_first_not_of("0.") == std::string::npos &&
                               utf8.find_first_of('0') != std::string::npos &&
                               std::count(utf8.begin(), utf8.end(), '.') <= 1;
             const std::optional<double> number = PositiveDecimal(text);
             if (!zero && !number) {
-                return Joined({TRACK_TEXT("invalid value '"), text,
+                return formats::Joined({TRACK_TEXT("invalid value '"), text,
                                TRACK_TEXT("' for --visit-minutes (minutes, a number of 0 or more)")});
             }
             options.watch.visitSeconds = zero ? 0 : std::llround(std::min(*number, 1e9) * 60);
             options.visitRule = Text(name);
         } else if (name == TRACK_TEXT("--speeding-seconds")) {
             const Text text = takeValue().value_or(Text());
-            const std::string utf8 = ToUtf8(text);
+            const std::string utf8 = track::ToUtf8(text);
             unsigned seconds = 0;
             const auto [end, error] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), seconds);
             if (utf8.empty() || error != std::errc() || end != utf8.data() + utf8.size() || seconds < 1 ||
                 seconds > 86400) {
-                return Joined({TRACK_TEXT("invalid value '"), text,
+                return formats::Joined({TRACK_TEXT("invalid value '"), text,
                                TRACK_TEXT("' for --speeding-seconds (a whole number from 1 to 86400)")});
             }
             options.watch.speedingSeconds = seconds;
             options.speedingRule = Text(name);
         } else if (name == TRACK_TEXT("--threads")) {
             const Text text = takeValue().value_or(Text());
-            const std::string utf8 = ToUtf8(text);
+            const std::string utf8 = track::ToUtf8(text);
             unsigned count = 0;
             const auto [end, error] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), count);
             if (utf8.empty() || error != std::errc() || end != utf8.data() + utf8.size() || count < 1 ||
                 count > kMostThreads || utf8[0] == '+') {
-                return Joined({TRACK_TEXT("invalid value '"), text,
+                return formats::Joined({TRACK_TEXT("invalid value '"), text,
                                TRACK_TEXT("' for --threads (a whole number from 1 to 256)")});
             }
             options.threads = count;
         } else if (name == TRACK_TEXT("--output") || name == TRACK_TEXT("-o")) {
             options.output = takeValue();
             if (!options.output || options.output->empty()) {
-                return Joined({TRACK_TEXT("option '"), name, TRACK_TEXT("' needs a FILE")});
+                return formats::Joined({TRACK_TEXT("option '"), name, TRACK_TEXT("' needs a FILE")});
             }
         } else if (value) {
-            return Joined({TRACK_TEXT("unknown option '"), argument, TRACK_TEXT("'")});
+            return formats::Joined({TRACK_TEXT("unknown option '"), argument, TRACK_TEXT("'")});
         } else if (name == TRACK_TEXT("--bom")) {
             options.bom = true;
         } else if (name == TRACK_TEXT("--no-header")) {
@@ -413,22 +413,22 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
         } else if (name == TRACK_TEXT("--version")) {
             options.version = true;
         } else {
-            return Joined({TRACK_TEXT("unknown option '"), argument, TRACK_TEXT("'")});
+            return formats::Joined({TRACK_TEXT("unknown option '"), argument, TRACK_TEXT("'")});
         }
     }
     if (options.help || options.version) {
         return std::nullopt;
     }
-    const bool delimited = options.format == Format::kCsv || options.format == Format::kTsv;
+    const bool delimited = options.format == formats::Format::kCsv || options.format == formats::Format::kTsv;
     if (!options.header && !delimited) {
         return Text(TRACK_TEXT("--no-header applies to csv and tsv only"));
     }
-    if (options.format == Format::kXlsx && (options.summary || options.trips || options.fuel || options.daily)) {
+    if (options.format == formats::Format::kXlsx && (options.summary || options.trips || options.fuel || options.daily)) {
         const TextView mode = options.summary ? TRACK_TEXT("--summary")
                               : options.trips ? TRACK_TEXT("--trips")
                               : options.fuel  ? TRACK_TEXT("--fuel")
                                               : TRACK_TEXT("--daily");
-        return Joined({mode, TRACK_TEXT(" does not apply to xlsx: the workbook holds the records and every table")});
+        return formats::Joined({mode, TRACK_TEXT(" does not apply to xlsx: the workbook holds the records and every table")});
     }
     if (int{options.summary} + int{options.trips} + int{options.fuel} > 1) {
         return Text(TRACK_TEXT("--summary, --trips and --fuel do not combine: one of them at a time"));
@@ -442,13 +442,13 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     if (options.summary && !delimited) {
         return Text(TRACK_TEXT("--summary writes csv or tsv only"));
     }
-    if ((options.trips || options.fuel) && !delimited && options.format != Format::kGeoJson) {
+    if ((options.trips || options.fuel) && !delimited && options.format != formats::Format::kGeoJson) {
         return Text(options.trips ? TRACK_TEXT("--trips writes csv, tsv or geojson only")
                                   : TRACK_TEXT("--fuel writes csv, tsv or geojson only"));
     }
     const bool visits = options.watch.visits;
     const bool speeding = options.watch.speeding;
-    const bool html = options.format == Format::kHtml;
+    const bool html = options.format == formats::Format::kHtml;
     if ((visits || speeding) && (options.summary || options.trips || options.fuel || options.daily)) {
         return Text(TRACK_TEXT("--visits and --speeding do not combine with --summary, --trips, --fuel or --daily: "
                                "one of them at a time"));
@@ -456,7 +456,7 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     if (visits && speeding) {
         return Text(TRACK_TEXT("--visits and --speeding do not combine: one of them at a time"));
     }
-    if ((visits || speeding) && !delimited && options.format != Format::kGeoJson) {
+    if ((visits || speeding) && !delimited && options.format != formats::Format::kGeoJson) {
         return Text(visits ? TRACK_TEXT("--visits writes csv, tsv or geojson only")
                            : TRACK_TEXT("--speeding writes csv, tsv or geojson only"));
     }
@@ -479,8 +479,8 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
         return Text(TRACK_TEXT("--speeding-seconds applies to --speeding and html only"));
     }
     if (options.journeyRule && !options.summary && !options.trips && !options.fuel && !options.daily &&
-        !visits && options.format != Format::kHtml && options.format != Format::kXlsx) {
-        return Joined({*options.journeyRule,
+        !visits && options.format != formats::Format::kHtml && options.format != formats::Format::kXlsx) {
+        return formats::Joined({*options.journeyRule,
                        TRACK_TEXT(" applies to --trips, --fuel, --summary, --daily, html and xlsx only, and to "
                                   "--visits' stops")});
     }
@@ -488,23 +488,23 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
         return Text(TRACK_TEXT("--utc-offset applies to gpx, kml and geojson only: csv and tsv keep the "
                                "table's datetime"));
     }
-    if (options.utcOffset && options.format == Format::kXlsx) {
+    if (options.utcOffset && options.format == formats::Format::kXlsx) {
         return Text(TRACK_TEXT("--utc-offset applies to gpx, kml and geojson only: xlsx keeps the tracker's "
                                "clock, as csv does"));
     }
-    if (options.tiles && options.format != Format::kHtml) {
+    if (options.tiles && options.format != formats::Format::kHtml) {
         return Text(TRACK_TEXT("--tiles applies to html only"));
     }
-    if (options.lang && options.format != Format::kHtml) {
+    if (options.lang && options.format != formats::Format::kHtml) {
         return Text(TRACK_TEXT("--lang applies to html only"));
     }
-    if (options.bom && options.format == Format::kHtml) {
+    if (options.bom && options.format == formats::Format::kHtml) {
         return Text(TRACK_TEXT("--bom does not apply to html"));
     }
-    if (options.bom && options.format == Format::kXlsx) {
+    if (options.bom && options.format == formats::Format::kXlsx) {
         return Text(TRACK_TEXT("--bom does not apply to xlsx"));
     }
-    if (options.bom && options.format == Format::kGeoJson) {
+    if (options.bom && options.format == formats::Format::kGeoJson) {
         return Text(TRACK_TEXT("--bom does not apply to geojson (RFC 7946 forbids a byte-order mark)"));
     }
     if (options.paths.empty()) {

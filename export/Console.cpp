@@ -40,7 +40,7 @@ void WriteErrorLine(track::TextView line) {
         WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;
     }
-    std::string bytes = ToUtf8(line);
+    std::string bytes = track::ToUtf8(line);
     bytes += '\n';
     std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     std::fflush(stderr);

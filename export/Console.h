@@ -21,7 +21,7 @@ bool OutputIsTerminal();
 void WriteOutText(std::string_view text);
 
 // The export's notes, each a line on standard error.
-class ErrorLineNotes final : public Notes {
+class ErrorLineNotes final : public formats::Notes {
 public:
     void Note(track::TextView line) override { WriteErrorLine(line); }
 };

@@ -52,10 +52,10 @@ Text FromUtf8(std::string_view bytes) {
 #endif
 }
 
-int Run(std::span<const Text> arguments, const FileOpener& open) {
+int Run(std::span<const Text> arguments, const formats::FileOpener& open) {
     Options options;
     if (const auto complaint = ParseArguments(arguments, options)) {
-        WriteErrorLine(Joined({kProgram, TRACK_TEXT(": "), *complaint}));
+        WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": "), *complaint}));
         WriteErrorLine(TRACK_TEXT("Try 'gorvane-export --help' for more information."));
         return kExitUsage;
     }
@@ -73,7 +73,7 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
     if (options.places) {
         const track::WholeFile file = track::ReadWholeFile(*options.places);
         if (!file.ok) {
-            WriteErrorLine(Joined({kProgram, TRACK_TEXT(": "), *options.places,
+            WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": "), *options.places,
                                    file.tooLarge ? TRACK_TEXT(": the places file is too large")
                                                  : TRACK_TEXT(": cannot read the places file")}));
             return kExitUsage;
@@ -81,7 +81,7 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
         places = std::make_shared<journey::Places>();
         const std::string_view text(reinterpret_cast<const char*>(file.bytes.get()), file.size);
         if (const auto fault = journey::ReadPlaces(text, *places)) {
-            WriteErrorLine(Joined({kProgram, TRACK_TEXT(": "), *options.places, TRACK_TEXT(": "),
+            WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": "), *options.places, TRACK_TEXT(": "),
                                    FromUtf8(fault->where), TRACK_TEXT(": "), FromUtf8(fault->what)}));
             return kExitUsage;
         }
@@ -90,8 +90,8 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
     const bool toFile = options.output && *options.output != TRACK_TEXT("-");
     const Text outputName = toFile ? *options.output : Text(TRACK_TEXT("standard output"));
     // A workbook is binary: never onto a terminal.
-    if (!toFile && options.format == Format::kXlsx && OutputIsTerminal()) {
-        WriteErrorLine(Joined({kProgram, TRACK_TEXT(": xlsx is not written to a terminal: give -o FILE, or send "
+    if (!toFile && options.format == formats::Format::kXlsx && OutputIsTerminal()) {
+        WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": xlsx is not written to a terminal: give -o FILE, or send "
                                                     "standard output to a file or a pipe")}));
         WriteErrorLine(TRACK_TEXT("Try 'gorvane-export --help' for more information."));
         return kExitUsage;
@@ -99,21 +99,21 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
     // A track file is never written over, however the output names it.
     if (toFile) {
         if (const auto input = track::InputOverwrittenBy(outputName, options.paths)) {
-            WriteErrorLine(Joined({kProgram, TRACK_TEXT(": cannot write "), outputName,
+            WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": cannot write "), outputName,
                                    TRACK_TEXT(": it is the same file as the input "), *input}));
             return kExitUsage;
         }
     }
-    OutputFile file;
+    formats::OutputFile file;
     if (toFile && !file.Create(*options.output)) {
-        WriteErrorLine(Joined({kProgram, TRACK_TEXT(": cannot create "), outputName, TRACK_TEXT(": "),
+        WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": cannot create "), outputName, TRACK_TEXT(": "),
                                file.TemporaryFailed() ? TRACK_TEXT("a temporary file beside it cannot be created: ")
                                                       : TRACK_TEXT(""),
-                               SystemErrorText(file.ErrorCode())}));
+                               formats::SystemErrorText(file.ErrorCode())}));
         return kExitFailure;
     }
-    OutputBuffer out(toFile ? file.Stream() : stdout);
-    WriterOptions writerOptions;
+    formats::OutputBuffer out(toFile ? file.Stream() : stdout);
+    formats::WriterOptions writerOptions;
     writerOptions.format = options.format;
     writerOptions.header = options.header;
     writerOptions.bom = options.bom;
@@ -122,31 +122,31 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
     writerOptions.trips = options.trips;
     writerOptions.fuel = options.fuel;
     writerOptions.daily = options.daily;
-    writerOptions.threads = ThreadCount(options.threads);
+    writerOptions.threads = formats::ThreadCount(options.threads);
     writerOptions.journey = options.journey;
     writerOptions.places = places;
     writerOptions.watch = options.watch;
-    if (options.format == Format::kHtml) {
+    if (options.format == formats::Format::kHtml) {
         // The page shows the visits of the places and the speeding there is.
         writerOptions.watch.visits = places != nullptr;
         writerOptions.watch.speeding = options.speedLimit || (places && places->HasSpeedLimits());
     }
     if (options.tiles) {
-        writerOptions.tiles = ToUtf8(*options.tiles);
+        writerOptions.tiles = track::ToUtf8(*options.tiles);
     }
     if (options.lang) {
-        writerOptions.lang = ToUtf8(*options.lang);
+        writerOptions.lang = track::ToUtf8(*options.lang);
     }
     ErrorLineNotes notes;
-    const bool whole = RunExport(options.paths, writerOptions, out, notes, options.salvage, open);
+    const bool whole = report::RunExport(options.paths, writerOptions, out, notes, options.salvage, open);
     if (!out.Flush()) {
-        WriteErrorLine(Joined({kProgram, TRACK_TEXT(": cannot write "), outputName, TRACK_TEXT(": "),
-                               SystemErrorText(out.ErrorCode())}));
+        WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": cannot write "), outputName, TRACK_TEXT(": "),
+                               formats::SystemErrorText(out.ErrorCode())}));
         return kExitFailure;
     }
     if (toFile && !file.Commit()) {
-        WriteErrorLine(Joined({kProgram, TRACK_TEXT(": cannot write "), outputName, TRACK_TEXT(": "),
-                               SystemErrorText(file.ErrorCode())}));
+        WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": cannot write "), outputName, TRACK_TEXT(": "),
+                               formats::SystemErrorText(file.ErrorCode())}));
         return kExitFailure;
     }
     return whole ? kExitSuccess : kExitFailure;
@@ -154,16 +154,16 @@ int Run(std::span<const Text> arguments, const FileOpener& open) {
 
 }  // namespace
 
-int Main(std::span<const Text> arguments, const FileOpener& open) noexcept {
+int Main(std::span<const Text> arguments, const formats::FileOpener& open) noexcept {
     try {
         return Run(arguments, open);
     } catch (const std::bad_alloc&) {
-        WriteErrorLine(Joined({kProgram, TRACK_TEXT(": out of memory")}));
+        WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": out of memory")}));
     } catch (const std::exception& error) {
         const std::string_view what = error.what();
-        WriteErrorLine(Joined({kProgram, TRACK_TEXT(": "), Text(what.begin(), what.end())}));
+        WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": "), Text(what.begin(), what.end())}));
     } catch (...) {
-        WriteErrorLine(Joined({kProgram, TRACK_TEXT(": unexpected failure")}));
+        WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": unexpected failure")}));
     }
     return kExitFailure;
 }

@@ -18,7 +18,7 @@ inline constexpr int kExitFailure = 1;  // a file was refused, or the output cou
 inline constexpr int kExitUsage = 2;
 
 struct Options {
-    Format format = Format::kCsv;
+    formats::Format format = formats::Format::kCsv;
     bool header = true;
     bool bom = false;
     bool summary = false;
@@ -34,7 +34,7 @@ struct Options {
     bool speedLimit = false;                   // --speed-limit given
     std::optional<track::Text> visitRule;      // --visit-minutes given, for a usage error
     std::optional<track::Text> speedingRule;   // --speeding-seconds given
-    UtcOffset utcOffset;
+    formats::UtcOffset utcOffset;
     std::optional<track::Text> tiles;   // html: a tile server's URL template
     std::optional<track::Text> lang;    // html: the page's language, zh or en
     bool help = false;
@@ -51,6 +51,6 @@ std::optional<track::Text> ParseArguments(std::span<const track::Text> arguments
 std::string_view UsageText() noexcept;
 
 // The whole program: returns its exit status. No exception leaves it.
-int Main(std::span<const track::Text> arguments, const FileOpener& open = track::OpenForReading) noexcept;
+int Main(std::span<const track::Text> arguments, const formats::FileOpener& open = track::OpenForReading) noexcept;
 
 }  // namespace exporter

@@ -8,14 +8,14 @@
 #include "formats/Text.h"
 #include "journey/Items.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
 // The day book of the journey takes the records as they stream past and the
 // items as the journey hands them out; its days are written when the journey
 // ends (another device's file, or the end of the export).
-class DailyWriter final : public RecordWriter, ItemListener {
+class DailyWriter final : public RecordWriter, journey::ItemListener {
 public:
     DailyWriter(const WriterOptions& options, OutputBuffer& out, RowSink* rows)
         : out_(out),
@@ -29,11 +29,11 @@ public:
 
     void Begin() override {
         if (&rows_ == &lines_) {
-            PutTableStart(out_, kDailyColumns, tsv_, header_, bom_);
+            PutTableStart(out_, journey::kDailyColumns, tsv_, header_, bom_);
         }
     }
 
-    void BeginFile(const FileInfo& file) override {
+    void BeginFile(const journey::FileInfo& file) override {
         std::string deviceId = ToUtf8(file.deviceId);
         const bool another = started_ && deviceId != deviceId_;
         // Another device finishes the journey: its last items reach the book.
@@ -70,13 +70,13 @@ public:
 
 private:
     void OnTripPlace(const journey::Point& point) override { book_.OnTripPlace(point); }
-    void OnTrip(const journey::Trip& trip, const ItemFile&) override { book_.OnTrip(trip); }
-    void OnStop(const journey::Stop& stop, const ItemFile&) override { book_.OnStop(stop); }
-    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile&) override { book_.OnFuelEvent(event); }
+    void OnTrip(const journey::Trip& trip, const journey::ItemFile&) override { book_.OnTrip(trip); }
+    void OnStop(const journey::Stop& stop, const journey::ItemFile&) override { book_.OnStop(stop); }
+    void OnFuelEvent(const journey::FuelEvent& event, const journey::ItemFile&) override { book_.OnFuelEvent(event); }
 
     void WriteDays() {
         for (const journey::Day& day : book_.Close()) {
-            rows_.Row(DayCells(day, deviceId_));
+            rows_.Row(journey::DayCells(day, deviceId_));
         }
     }
 
@@ -87,7 +87,7 @@ private:
     DelimitedRows lines_;
     RowSink& rows_;   // lines_, or the caller's
     journey::DayBook book_;
-    Journeys journeys_;
+    journey::Journeys journeys_;
     const WriterOptions options_;   // for the parts
     std::string deviceId_;   // the journey's device
     bool started_ = false;
@@ -103,4 +103,4 @@ std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, Outp
     return std::make_unique<DailyWriter>(options, out, &rows);
 }
 
-}  // namespace exporter
+}  // namespace formats

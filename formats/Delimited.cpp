@@ -10,7 +10,7 @@
 #include "formats/Text.h"
 #include "track/CellText.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -26,7 +26,7 @@ public:
 
     // The device id is the same for every row of a file: it is encoded once,
     // with the separators either side of it.
-    void BeginFile(const FileInfo& file) override {
+    void BeginFile(const journey::FileInfo& file) override {
         const std::string utf8 = ToUtf8(file.deviceId);
         idCell_.assign(1, Separator());
         if (tsv_) {
@@ -93,4 +93,4 @@ std::unique_ptr<RecordWriter> MakeDelimitedWriter(const WriterOptions& options, 
     return std::make_unique<DelimitedWriter>(out, options.format, options.header, options.bom);
 }
 
-}  // namespace exporter
+}  // namespace formats

@@ -6,7 +6,7 @@
 
 #include "track/Utf8.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -123,4 +123,4 @@ void AppendJsonText(std::string& into, std::string_view utf8) {
     }
 }
 
-}  // namespace exporter
+}  // namespace formats

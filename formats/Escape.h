@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace exporter {
+namespace formats {
 
 // One CSV cell (RFC 4180): quoted, with its quotes doubled, when it holds a
 // comma, a quote, CR or LF; as it stands otherwise.
@@ -23,4 +23,4 @@ void AppendXmlText(std::string& into, std::string_view utf8);
 // \n, \t, \r or \u00XX, every byte sequence that is not UTF-8 as U+FFFD.
 void AppendJsonText(std::string& into, std::string_view utf8);
 
-}  // namespace exporter
+}  // namespace formats

@@ -7,18 +7,18 @@
 #include "formats/ItemText.h"
 #include "track/CellText.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
 class FuelWriter final : public ItemTableWriter {
 public:
     FuelWriter(const WriterOptions& options, OutputBuffer& out, RowSink* rows)
-        : ItemTableWriter(options, out, kFuelColumns, rows) {}
+        : ItemTableWriter(options, out, journey::kFuelColumns, rows) {}
 
 private:
-    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
-        const Cells cells = FuelCells(event, file);
+    void OnFuelEvent(const journey::FuelEvent& event, const journey::ItemFile& file) override {
+        const journey::Cells cells = journey::FuelCells(event, file);
         if (!geoJson_) {
             rows_.Row(cells);
             return;
@@ -33,7 +33,7 @@ private:
         at = track::PutLatitude(at, event.start.record);
         text.append(position, at);
         text += "]},";
-        AppendProperties(text, kFuelColumns, cells, event.start.record, event.end.record, offset_);
+        AppendProperties(text, journey::kFuelColumns, cells, event.start.record, event.end.record, offset_);
         text += '}';
         out_.Put(text);
     }
@@ -51,4 +51,4 @@ std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, Outpu
     return std::make_unique<FuelWriter>(options, out, &rows);
 }
 
-}  // namespace exporter
+}  // namespace formats

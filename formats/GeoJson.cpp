@@ -16,7 +16,7 @@
 #include "journey/Place.h"
 #include "track/CellText.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -34,7 +34,7 @@ public:
         out_.Put("{\"type\":\"FeatureCollection\",\"features\":[");
     }
 
-    void BeginFile(const FileInfo& file) override {
+    void BeginFile(const journey::FileInfo& file) override {
         scan_ = FileScan{};
         part_ = Part::kProperties;
         written_ = 0;
@@ -160,4 +160,4 @@ std::unique_ptr<RecordWriter> MakeGeoJsonWriter(const WriterOptions& options, Ou
     return std::make_unique<GeoJsonWriter>(out, options.utcOffset, notes);
 }
 
-}  // namespace exporter
+}  // namespace formats

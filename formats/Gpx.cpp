@@ -9,7 +9,7 @@
 #include "journey/Place.h"
 #include "track/CellText.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -31,7 +31,7 @@ public:
             " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\">\n");
     }
 
-    void BeginFile(const FileInfo& file) override {
+    void BeginFile(const journey::FileInfo& file) override {
         out_.Put("  <trk>\n");
         if (!file.deviceId.empty()) {
             std::string line = "    <name>";
@@ -103,4 +103,4 @@ std::unique_ptr<RecordWriter> MakeGpxWriter(const WriterOptions& options, Output
     return std::make_unique<GpxWriter>(out, options.bom, options.utcOffset, notes);
 }
 
-}  // namespace exporter
+}  // namespace formats

@@ -2,9 +2,9 @@
 
 #include "formats/ItemText.h"
 
-namespace exporter {
+namespace formats {
 
-ItemTableWriter::ItemTableWriter(const WriterOptions& options, OutputBuffer& out, std::span<const Column> columns,
+ItemTableWriter::ItemTableWriter(const WriterOptions& options, OutputBuffer& out, std::span<const journey::Column> columns,
                                  RowSink* rows)
     : out_(out),
       geoJson_(options.format == Format::kGeoJson && rows == nullptr),
@@ -30,7 +30,7 @@ void ItemTableWriter::Begin() {
         out_.Put(kUtf8Bom);
     }
     if (header_) {
-        out_.Put(HeaderLine(columns_, tsv_ ? '\t' : ','));
+        out_.Put(journey::HeaderLine(columns_, tsv_ ? '\t' : ','));
         out_.Put(tsv_ ? "\n" : "\r\n");
     }
 }
@@ -48,4 +48,4 @@ void ItemTableWriter::End() {
     }
 }
 
-}  // namespace exporter
+}  // namespace formats

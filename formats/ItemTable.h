@@ -12,12 +12,12 @@
 #include "formats/RecordWriter.h"
 #include "journey/Items.h"
 
-namespace exporter {
+namespace formats {
 
-class ItemTableWriter : public RecordWriter, protected ItemListener {
+class ItemTableWriter : public RecordWriter, protected journey::ItemListener {
 public:
     void Begin() override;
-    void BeginFile(const FileInfo& file) override { journeys_.BeginFile(file); }
+    void BeginFile(const journey::FileInfo& file) override { journeys_.BeginFile(file); }
     void Records(std::int32_t, std::span<const track::TrackRecord> records) override { journeys_.Records(records); }
     bool EndFile(track::TextView) override;
     void End() override;
@@ -32,7 +32,7 @@ public:
 protected:
     // `columns` name the rows' cells and the features' properties. Rows go
     // to `rows` when given, as CSV or TSV lines into `out` otherwise.
-    ItemTableWriter(const WriterOptions& options, OutputBuffer& out, std::span<const Column> columns,
+    ItemTableWriter(const WriterOptions& options, OutputBuffer& out, std::span<const journey::Column> columns,
                     RowSink* rows);
 
     // What goes before the next feature of the collection.
@@ -54,12 +54,12 @@ protected:
     RowSink& rows_;   // lines_, or the caller's
 
 private:
-    const std::span<const Column> columns_;
+    const std::span<const journey::Column> columns_;
     const bool header_;
     const bool bom_;
-    Journeys journeys_;
+    journey::Journeys journeys_;
     std::uint64_t features_ = 0;
     const WriterOptions options_;   // for the parts
 };
 
-}  // namespace exporter
+}  // namespace formats

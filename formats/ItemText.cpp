@@ -2,9 +2,9 @@
 
 #include "formats/Escape.h"
 
-namespace exporter {
+namespace formats {
 
-void AppendProperties(std::string& into, std::span<const Column> columns, const Cells& cells,
+void AppendProperties(std::string& into, std::span<const journey::Column> columns, const journey::Cells& cells,
                       const track::TrackRecord& start, const track::TrackRecord& end, const UtcOffset& offset) {
     into += "\"properties\":{";
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -15,15 +15,15 @@ void AppendProperties(std::string& into, std::span<const Column> columns, const 
         into += columns[i].name;
         into += "\":";
         switch (columns[i].kind) {
-            case ColumnKind::kText:
+            case journey::ColumnKind::kText:
                 into += '"';
                 AppendJsonText(into, cells[i]);
                 into += '"';
                 break;
-            case ColumnKind::kNumber:
+            case journey::ColumnKind::kNumber:
                 into += cells[i].empty() ? std::string_view("null") : std::string_view(cells[i]);
                 break;
-            case ColumnKind::kTime: {
+            case journey::ColumnKind::kTime: {
                 char text[kLongestXmlTime];
                 const char* const endOfText = PutXmlTime(text, columns[i].name == "end" || columns[i].name == "leave" ? end : start, offset);
                 if (endOfText == nullptr) {
@@ -40,7 +40,7 @@ void AppendProperties(std::string& into, std::span<const Column> columns, const 
     into += '}';
 }
 
-void PutDelimitedLine(OutputBuffer& out, const Cells& cells, bool tsv) {
+void PutDelimitedLine(OutputBuffer& out, const journey::Cells& cells, bool tsv) {
     std::string line;
     line.reserve(256);
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -75,4 +75,4 @@ void PutTableStart(OutputBuffer& out, std::span<const std::string_view> names, b
     out.Put(line);
 }
 
-}  // namespace exporter
+}  // namespace formats

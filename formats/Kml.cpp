@@ -17,7 +17,7 @@
 #include "journey/Place.h"
 #include "track/CellText.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -50,7 +50,7 @@ public:
             "<Document>\n");
     }
 
-    void BeginFile(const FileInfo& file) override {
+    void BeginFile(const journey::FileInfo& file) override {
         scan_ = FileScan{};
         pass_ = Pass::kScan;
         written_ = 0;
@@ -208,4 +208,4 @@ std::unique_ptr<RecordWriter> MakeKmlWriter(const WriterOptions& options, Output
     return std::make_unique<KmlWriter>(out, options.bom, options.utcOffset, notes);
 }
 
-}  // namespace exporter
+}  // namespace formats

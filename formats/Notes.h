@@ -7,7 +7,7 @@
 
 #include "track/Text.h"
 
-namespace exporter {
+namespace formats {
 
 class Notes {
 public:
@@ -28,4 +28,4 @@ public:
     std::vector<track::Text> lines;
 };
 
-}  // namespace exporter
+}  // namespace formats

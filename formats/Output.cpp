@@ -20,7 +20,7 @@
 #include <unistd.h>
 #endif
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -566,4 +566,4 @@ void SetAside::WriteTo(OutputBuffer& out) {
     memory_.clear();
 }
 
-}  // namespace exporter
+}  // namespace formats

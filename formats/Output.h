@@ -14,7 +14,7 @@
 
 #include "track/Text.h"
 
-namespace exporter {
+namespace formats {
 
 class OutputBuffer;
 
@@ -197,4 +197,4 @@ inline char* PutBytes(char* at, std::string_view bytes) noexcept {
     return at + bytes.size();
 }
 
-}  // namespace exporter
+}  // namespace formats

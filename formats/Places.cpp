@@ -11,7 +11,7 @@
 #include "formats/Text.h"
 #include "journey/Watch.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -23,14 +23,14 @@ const journey::Places& NoPlaces() {
 class VisitsWriter final : public ItemTableWriter, journey::WatchListener {
 public:
     VisitsWriter(const WriterOptions& options, OutputBuffer& out)
-        : ItemTableWriter(options, out, options.watch.visits ? std::span<const Column>(kVisitColumns)
-                                                             : std::span<const Column>(kSpeedingColumns),
+        : ItemTableWriter(options, out, options.watch.visits ? std::span<const journey::Column>(journey::kVisitColumns)
+                                                             : std::span<const journey::Column>(journey::kSpeedingColumns),
                          nullptr),
           places_(options.places ? *options.places : NoPlaces()),
           placesKeep_(options.places),
           watch_(places_, Only(options.watch), *this) {}
 
-    void BeginFile(const FileInfo& file) override {
+    void BeginFile(const journey::FileInfo& file) override {
         std::string deviceId = ToUtf8(file.deviceId);
         const bool another = !files_.empty() && files_.back().deviceId != deviceId;
         // Another device: its journey ends first, handing out its last stops.
@@ -39,7 +39,7 @@ public:
             watch_.Finish();
             files_.clear();
         }
-        files_.push_back(ItemFile{next_++, ToUtf8(file.path), std::move(deviceId)});
+        files_.push_back(journey::ItemFile{next_++, ToUtf8(file.path), std::move(deviceId)});
     }
 
     void Records(std::int32_t row, std::span<const track::TrackRecord> records) override {
@@ -69,16 +69,16 @@ private:
 
     void AfterJourneys() override { watch_.Finish(); }
 
-    void OnTrip(const journey::Trip& trip, const ItemFile&) override { watch_.OnTrip(trip); }
-    void OnStop(const journey::Stop& stop, const ItemFile&) override { watch_.OnStop(stop); }
+    void OnTrip(const journey::Trip& trip, const journey::ItemFile&) override { watch_.OnTrip(trip); }
+    void OnStop(const journey::Stop& stop, const journey::ItemFile&) override { watch_.OnStop(stop); }
 
-    const ItemFile& File(std::uint32_t number) const { return files_[number - files_.front().number]; }
+    const journey::ItemFile& File(std::uint32_t number) const { return files_[number - files_.front().number]; }
 
     void OnVisit(const journey::Visit& visit) override {
         const journey::Place& place = places_[visit.place];
-        const ItemFile& file = File(visit.arrive.file);
+        const journey::ItemFile& file = File(visit.arrive.file);
         if (!geoJson_) {
-            rows_.Row(VisitCells(visit, place, file));
+            rows_.Row(journey::VisitCells(visit, place, file));
             return;
         }
         std::string text(NextFeature());
@@ -87,9 +87,9 @@ private:
     }
 
     void OnStretch(const journey::Stretch& stretch) override {
-        const ItemFile& file = File(stretch.start.file);
+        const journey::ItemFile& file = File(stretch.start.file);
         if (!geoJson_) {
-            rows_.Row(StretchCells(stretch, file));
+            rows_.Row(journey::StretchCells(stretch, file));
             return;
         }
         std::string text(NextFeature());
@@ -100,39 +100,39 @@ private:
     const journey::Places& places_;
     std::shared_ptr<const journey::Places> placesKeep_;
     journey::Watch watch_;
-    std::deque<ItemFile> files_;   // from the first that an open item began in
+    std::deque<journey::ItemFile> files_;   // from the first that an open item began in
     std::uint32_t next_ = 0;
 };
 
 }  // namespace
 
-std::string VisitFeature(const journey::Visit& visit, const journey::Place& place, const ItemFile& file,
+std::string VisitFeature(const journey::Visit& visit, const journey::Place& place, const journey::ItemFile& file,
                          const UtcOffset& offset) {
     std::string text = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
-    text += DegreesText(place.lng);
+    text += journey::DegreesText(place.lng);
     text += ',';
-    text += DegreesText(place.lat);
+    text += journey::DegreesText(place.lat);
     text += "]},";
-    AppendProperties(text, kVisitColumns, VisitCells(visit, place, file), visit.arrive.record, visit.leave.record,
+    AppendProperties(text, journey::kVisitColumns, journey::VisitCells(visit, place, file), visit.arrive.record, visit.leave.record,
                      offset);
     text += '}';
     return text;
 }
 
-std::string StretchFeature(const journey::Stretch& stretch, const ItemFile& file, const UtcOffset& offset) {
+std::string StretchFeature(const journey::Stretch& stretch, const journey::ItemFile& file, const UtcOffset& offset) {
     std::string text = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
     for (std::size_t i = 0; i < stretch.line.size(); ++i) {
         if (i != 0) {
             text += ',';
         }
         text += '[';
-        text += DegreesText(stretch.line[i].second);
+        text += journey::DegreesText(stretch.line[i].second);
         text += ',';
-        text += DegreesText(stretch.line[i].first);
+        text += journey::DegreesText(stretch.line[i].first);
         text += ']';
     }
     text += "]},";
-    AppendProperties(text, kSpeedingColumns, StretchCells(stretch, file), stretch.start.record, stretch.end.record,
+    AppendProperties(text, journey::kSpeedingColumns, journey::StretchCells(stretch, file), stretch.start.record, stretch.end.record,
                      offset);
     text += '}';
     return text;
@@ -142,4 +142,4 @@ std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, Out
     return std::make_unique<VisitsWriter>(options, out);
 }
 
-}  // namespace exporter
+}  // namespace formats

@@ -7,7 +7,7 @@
 #include "journey/Place.h"
 #include "track/CellText.h"
 
-namespace exporter {
+namespace formats {
 
 track::Text CountText(std::uint64_t count, track::TextView one, track::TextView many) {
     track::Text text = ToText(count);
@@ -81,4 +81,4 @@ void FileScan::Add(const track::TrackRecord& record, XmlTimes& times) noexcept {
     }
 }
 
-}  // namespace exporter
+}  // namespace formats

@@ -16,7 +16,7 @@
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
-namespace exporter {
+namespace formats {
 
 // "N record" or "N records" with what follows; the notes of a file.
 track::Text CountText(std::uint64_t count, track::TextView one, track::TextView many);
@@ -60,4 +60,4 @@ struct FileScan {
     void Add(const track::TrackRecord& record, XmlTimes& times) noexcept;
 };
 
-}  // namespace exporter
+}  // namespace formats

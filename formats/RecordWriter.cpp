@@ -1,6 +1,6 @@
 #include "formats/RecordWriter.h"
 
-namespace exporter {
+namespace formats {
 
 std::unique_ptr<RecordWriter> MakeFormatWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes) {
     if (options.summary) {
@@ -37,4 +37,4 @@ std::unique_ptr<RecordWriter> MakeTablePart(const WriterOptions& options, Output
     return MakeFormatWriter(part, out, notes);
 }
 
-}  // namespace exporter
+}  // namespace formats

@@ -18,7 +18,7 @@
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
-namespace exporter {
+namespace formats {
 
 enum class Format { kCsv, kTsv, kGpx, kKml, kGeoJson, kHtml, kXlsx };
 
@@ -35,7 +35,7 @@ class RecordWriter {
 public:
     virtual ~RecordWriter() = default;
     virtual void Begin() = 0;
-    virtual void BeginFile(const FileInfo& file) = 0;
+    virtual void BeginFile(const journey::FileInfo& file) = 0;
     // Records of the current file, in file order; the first is row
     // `firstRow`, the next firstRow + 1, and so on.
     virtual void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) = 0;
@@ -144,4 +144,4 @@ std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, Outp
 // sheet each, typed, written in one pass. Its notes go to `notes`.
 std::unique_ptr<RecordWriter> MakeXlsxWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes);
 
-}  // namespace exporter
+}  // namespace formats

@@ -19,7 +19,7 @@
 #include "track/TrackFolder.h"
 #include "track/TrackStream.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -201,7 +201,7 @@ private:
                                    TRACK_TEXT(" records left out")}));
         }
         const Text deviceId = DeviceOf(path);
-        writer_.BeginFile(FileInfo{deviceId, path, stream.TrailingBytes()});
+        writer_.BeginFile(journey::FileInfo{deviceId, path, stream.TrailingBytes()});
         const std::uint64_t firstRow = rows_;
         const std::uint64_t written = Drain(stream, firstRow);
         rows_ += written;
@@ -409,4 +409,4 @@ bool WriteRecords(std::span<const Text> paths, RecordWriter& writer, OutputBuffe
     return whole;
 }
 
-}  // namespace exporter
+}  // namespace formats

@@ -12,7 +12,7 @@
 #include "track/Text.h"
 #include "track/TrackLoader.h"
 
-namespace exporter {
+namespace formats {
 
 // Opens a track file for reading: the file system's files, or stand-ins in
 // tests.
@@ -45,4 +45,4 @@ bool WriteRecords(std::span<const track::Text> paths, RecordWriter& writer, Outp
 bool WriteRowsOnThreads(std::span<const track::Text> paths, const WriterOptions& options, OutputBuffer& out,
                         Notes& notes, bool salvage = false, const FileOpener& open = track::OpenForReading);
 
-}  // namespace exporter
+}  // namespace formats

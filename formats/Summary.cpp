@@ -11,7 +11,7 @@
 #include "formats/RecordWriter.h"
 #include "journey/Items.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 // where each began. A row is written once no item can begin in its file any
 // more: a stop that goes on into the next file of the device keeps the row
 // waiting until it ends.
-class SummaryWriter final : public RecordWriter, ItemListener {
+class SummaryWriter final : public RecordWriter, journey::ItemListener {
 public:
     SummaryWriter(const WriterOptions& options, OutputBuffer& out, RowSink* rows)
         : out_(out),
@@ -34,11 +34,11 @@ public:
 
     void Begin() override {
         if (&rows_ == &lines_) {
-            PutTableStart(out_, kSummaryColumns, tsv_, header_, bom_);
+            PutTableStart(out_, journey::kSummaryColumns, tsv_, header_, bom_);
         }
     }
 
-    void BeginFile(const FileInfo& file) override {
+    void BeginFile(const journey::FileInfo& file) override {
         journeys_.BeginFile(file);
         figures_.Begin(file);
         waiting_.emplace_back();
@@ -64,22 +64,22 @@ public:
 
 private:
     struct Row {
-        Cells cells;              // the file's own figures
-        JourneyFigures journey;   // and the items that began in it
+        journey::Cells cells;              // the file's own figures
+        journey::JourneyFigures journey;   // and the items that began in it
     };
 
     // Rows wait in file order; the first is the oldest file not yet settled.
-    Row& RowOf(const ItemFile& file) { return waiting_[file.number - settled_]; }
+    Row& RowOf(const journey::ItemFile& file) { return waiting_[file.number - settled_]; }
 
-    void OnTrip(const journey::Trip& trip, const ItemFile& file) override { RowOf(file).journey.Add(trip); }
-    void OnStop(const journey::Stop& stop, const ItemFile& file) override { RowOf(file).journey.Add(stop); }
-    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
+    void OnTrip(const journey::Trip& trip, const journey::ItemFile& file) override { RowOf(file).journey.Add(trip); }
+    void OnStop(const journey::Stop& stop, const journey::ItemFile& file) override { RowOf(file).journey.Add(stop); }
+    void OnFuelEvent(const journey::FuelEvent& event, const journey::ItemFile& file) override {
         RowOf(file).journey.Add(event);
     }
 
-    void OnFileSettled(const ItemFile&) override {
+    void OnFileSettled(const journey::ItemFile&) override {
         Row& row = waiting_.front();
-        rows_.Row(SummaryCells(std::move(row.cells), row.journey));
+        rows_.Row(journey::SummaryCells(std::move(row.cells), row.journey));
         waiting_.pop_front();
         ++settled_;
     }
@@ -90,9 +90,9 @@ private:
     const bool bom_;
     DelimitedRows lines_;
     RowSink& rows_;   // lines_, or the caller's
-    Journeys journeys_;
+    journey::Journeys journeys_;
     const WriterOptions options_;   // for the parts
-    FileFigures figures_;
+    journey::FileFigures figures_;
     std::deque<Row> waiting_;
     std::uint32_t settled_ = 0;   // files whose rows are written
 };
@@ -107,4 +107,4 @@ std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, Ou
     return std::make_unique<SummaryWriter>(options, out, &rows);
 }
 
-}  // namespace exporter
+}  // namespace formats

@@ -6,7 +6,7 @@
 #include <windows.h>
 #endif
 
-namespace exporter {
+namespace formats {
 
 #ifdef _WIN32
 
@@ -45,4 +45,4 @@ track::Text Joined(std::initializer_list<track::TextView> parts) {
     return text;
 }
 
-}  // namespace exporter
+}  // namespace formats

@@ -7,7 +7,7 @@
 #include "track/Text.h"
 #include "track/Utf8.h"
 
-namespace exporter {
+namespace formats {
 
 using track::AppendUtf8;
 using track::ToText;
@@ -20,4 +20,4 @@ track::Text SystemErrorText(unsigned long code);
 // The parts one after the other.
 track::Text Joined(std::initializer_list<track::TextView> parts);
 
-}  // namespace exporter
+}  // namespace formats

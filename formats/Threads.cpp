@@ -8,7 +8,7 @@
 #include "track/TrackStream.h"
 #include "track/TrackRecord.h"
 
-namespace exporter {
+namespace formats {
 
 unsigned ThreadCount(unsigned asked) noexcept {
     if (asked != 0) {
@@ -100,7 +100,7 @@ public:
         MakeDelimitedWriter(first, out_)->Begin();
     }
 
-    void BeginFile(const FileInfo& file) override {
+    void BeginFile(const journey::FileInfo& file) override {
         file_ = std::make_shared<const File>(File{file.deviceId, track::Text(file.path), file.trailingBytes, ++files_});
     }
 
@@ -116,7 +116,7 @@ public:
             inOrder_.Submit([this, block, file, first, from, count]() -> Done {
                 std::unique_ptr<RowMaker> maker = TakeMaker();
                 if (maker->file != file->serial) {
-                    maker->writer->BeginFile(FileInfo{file->deviceId, file->path, file->trailingBytes});
+                    maker->writer->BeginFile(journey::FileInfo{file->deviceId, file->path, file->trailingBytes});
                     maker->file = file->serial;
                 }
                 maker->writer->Records(first, std::span<const track::TrackRecord>(*block).subspan(from, count));
@@ -211,4 +211,4 @@ std::unique_ptr<RecordWriter> MakeParallelRowsWriter(const WriterOptions& option
     return writer;
 }
 
-}  // namespace exporter
+}  // namespace formats

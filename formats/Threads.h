@@ -17,7 +17,7 @@
 #include "formats/Output.h"
 #include "formats/RecordWriter.h"
 
-namespace exporter {
+namespace formats {
 
 // The threads of an export; 0 asks for one per processor.
 unsigned ThreadCount(unsigned asked) noexcept;
@@ -110,4 +110,4 @@ private:
 // writer MakeDelimitedWriter makes.
 std::unique_ptr<RecordWriter> MakeParallelRowsWriter(const WriterOptions& options, OutputBuffer& out, WorkPool& pool);
 
-}  // namespace exporter
+}  // namespace formats

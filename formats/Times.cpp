@@ -6,7 +6,7 @@
 #include "journey/Instant.h"
 #include "track/CellText.h"
 
-namespace exporter {
+namespace formats {
 
 using journey::CivilFromDays;
 using journey::DateTime;
@@ -147,4 +147,4 @@ UtcOffset ParseUtcOffset(track::TextView text) {
     return text[0] == '-' ? -total : total;
 }
 
-}  // namespace exporter
+}  // namespace formats

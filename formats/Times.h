@@ -9,7 +9,7 @@
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
-namespace exporter {
+namespace formats {
 
 // The zone of the device's clock in minutes east of UTC. With none, times are
 // written as recorded, with no zone designator.
@@ -47,4 +47,4 @@ private:
     char date_[11] = {};              // the date's text, "YYYY-MM-DDT"
 };
 
-}  // namespace exporter
+}  // namespace formats

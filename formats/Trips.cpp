@@ -7,14 +7,14 @@
 #include "formats/ItemText.h"
 #include "track/CellText.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
 class TripsWriter final : public ItemTableWriter {
 public:
     TripsWriter(const WriterOptions& options, OutputBuffer& out, RowSink* rows)
-        : ItemTableWriter(options, out, kTripColumns, rows) {}
+        : ItemTableWriter(options, out, journey::kTripColumns, rows) {}
 
 private:
     // A trip's line is written as its places come, before its properties.
@@ -33,21 +33,21 @@ private:
         out_.Advance(PutPosition(at, point.record));
     }
 
-    void OnTrip(const journey::Trip& trip, const ItemFile& file) override {
-        const Cells cells = TripCells(trip, file);
+    void OnTrip(const journey::Trip& trip, const journey::ItemFile& file) override {
+        const journey::Cells cells = journey::TripCells(trip, file);
         if (!geoJson_) {
             rows_.Row(cells);
             return;
         }
         std::string text = "]},";
-        AppendProperties(text, kTripColumns, cells, trip.start.record, trip.end.record, offset_);
+        AppendProperties(text, journey::kTripColumns, cells, trip.start.record, trip.end.record, offset_);
         text += '}';
         out_.Put(text);
         inLine_ = false;
     }
 
-    void OnStop(const journey::Stop& stop, const ItemFile& file) override {
-        const Cells cells = StopCells(stop, file);
+    void OnStop(const journey::Stop& stop, const journey::ItemFile& file) override {
+        const journey::Cells cells = journey::StopCells(stop, file);
         if (!geoJson_) {
             rows_.Row(cells);
             return;
@@ -57,7 +57,7 @@ private:
         char position[40];
         text.append(position, PutPosition(position, stop.first.record));
         text += "},";
-        AppendProperties(text, kTripColumns, cells, stop.first.record, stop.last.record, offset_);
+        AppendProperties(text, journey::kTripColumns, cells, stop.first.record, stop.last.record, offset_);
         text += '}';
         out_.Put(text);
     }
@@ -85,4 +85,4 @@ std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, Outp
     return std::make_unique<TripsWriter>(options, out, &rows);
 }
 
-}  // namespace exporter
+}  // namespace formats

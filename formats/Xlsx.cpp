@@ -40,7 +40,7 @@
 #include "track/CellText.h"
 #include "track/Utf8.h"
 
-namespace exporter {
+namespace formats {
 
 namespace {
 
@@ -203,7 +203,7 @@ public:
     bool Made() const noexcept { return file_ != nullptr; }
     bool Failed() const noexcept { return failed_; }
 
-    void Row(const Cells& cells) override {
+    void Row(const journey::Cells& cells) override {
         if (!file_) {
             return;
         }
@@ -221,7 +221,7 @@ public:
         if (!file_ || failed_ || std::fflush(file_.get()) != 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0) {
             return false;
         }
-        Cells cells;
+        journey::Cells cells;
         std::uint32_t count = 0;
         while (Get(count)) {
             cells.resize(count);
@@ -356,9 +356,9 @@ std::vector<std::string_view> Headings(const std::array<std::string_view, N>& na
     return {names.begin(), names.end()};
 }
 template <std::size_t N>
-std::vector<std::string_view> Headings(const std::array<Column, N>& columns) {
+std::vector<std::string_view> Headings(const std::array<journey::Column, N>& columns) {
     std::vector<std::string_view> names;
-    for (const Column& column : columns) {
+    for (const journey::Column& column : columns) {
         names.push_back(column.name);
     }
     return names;
@@ -409,10 +409,10 @@ public:
             table.rows = std::make_unique<Spool>(folder_);
             table.writer = make(options_, out_, *table.rows);
         };
-        add("Files", Headings(kSummaryColumns), [](auto&... a) { return MakeSummaryWriter(a...); });
-        add("Daily", Headings(kDailyColumns), [](auto&... a) { return MakeDailyWriter(a...); });
-        add("Trips", Headings(kTripColumns), [](auto&... a) { return MakeTripsWriter(a...); });
-        add("Fuel", Headings(kFuelColumns), [](auto&... a) { return MakeFuelWriter(a...); });
+        add("Files", Headings(journey::kSummaryColumns), [](auto&... a) { return MakeSummaryWriter(a...); });
+        add("Daily", Headings(journey::kDailyColumns), [](auto&... a) { return MakeDailyWriter(a...); });
+        add("Trips", Headings(journey::kTripColumns), [](auto&... a) { return MakeTripsWriter(a...); });
+        add("Fuel", Headings(journey::kFuelColumns), [](auto&... a) { return MakeFuelWriter(a...); });
         for (Table& table : tables_) {
             if (!table.rows->Made()) {
                 Fail("cannot create a temporary file in the temporary folder");
@@ -422,7 +422,7 @@ public:
         }
     }
 
-    void BeginFile(const FileInfo& file) override {
+    void BeginFile(const journey::FileInfo& file) override {
         deviceId_ = track::ToUtf8(file.deviceId);
         deviceWidth_ = ShownWidth(deviceId_);
     }
@@ -478,7 +478,7 @@ private:
     public:
         explicit TablesWriter(XlsxWriter& owner) : owner_(owner) {}
         void Begin() override {}
-        void BeginFile(const FileInfo& file) override {
+        void BeginFile(const journey::FileInfo& file) override {
             for (Table& table : owner_.tables_) {
                 table.writer->BeginFile(file);
             }
@@ -551,7 +551,7 @@ private:
     void WriteTable(Table& table) {
         Sheets sheets(book_.get(), *formats_, table.name, table.headings);
         std::string text;
-        const bool whole = table.rows->Replay([&](const Cells& cells) {
+        const bool whole = table.rows->Replay([&](const journey::Cells& cells) {
             lxw_row_t row = 0;
             lxw_worksheet* const sheet = sheets.NextRow(row);
             if (sheet == nullptr) {
@@ -643,4 +643,4 @@ std::unique_ptr<RecordWriter> MakeXlsxWriter(const WriterOptions& options, Outpu
     return std::make_unique<XlsxWriter>(options, out, notes);
 }
 
-}  // namespace exporter
+}  // namespace formats

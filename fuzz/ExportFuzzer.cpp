@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arguments.insert(arguments.end(), paths.begin(), paths.end());
 
     const std::size_t piece = 1 + flags % 7 * 1000;
-    const exporter::FileOpener open = [&](const track::Text& path) -> std::unique_ptr<track::ByteSource> {
+    const formats::FileOpener open = [&](const track::Text& path) -> std::unique_ptr<track::ByteSource> {
         const auto file = files.find(path);
         if (file == files.end()) return nullptr;
         return std::make_unique<Source>(file->second, piece);

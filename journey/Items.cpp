@@ -8,7 +8,7 @@
 #include "track/CellText.h"
 #include "track/Utf8.h"
 
-namespace exporter {
+namespace journey {
 
 using track::ToUtf8;
 
@@ -104,7 +104,7 @@ std::string Scaled(std::int64_t value, int decimals) {
     return std::string(at, text + sizeof text);
 }
 
-std::string DateTime(const track::TrackRecord& record) {
+std::string TimeCell(const track::TrackRecord& record) {
     return Text([&](char* at) { return track::PutDateTime(at, record); });
 }
 std::string Latitude(const track::TrackRecord& record) {
@@ -129,8 +129,8 @@ Cells TripCells(const journey::Trip& trip, const ItemFile& file) {
     return {file.path,
             file.deviceId,
             "trip",
-            DateTime(start),
-            DateTime(end),
+            TimeCell(start),
+            TimeCell(end),
             Signed(trip.seconds),
             Latitude(start),
             Longitude(start),
@@ -151,8 +151,8 @@ Cells StopCells(const journey::Stop& stop, const ItemFile& file) {
     return {file.path,
             file.deviceId,
             "stop",
-            DateTime(stop.first.record),
-            DateTime(stop.last.record),
+            TimeCell(stop.first.record),
+            TimeCell(stop.last.record),
             Signed(stop.seconds),
             Latitude(place),
             Longitude(place),
@@ -175,8 +175,8 @@ Cells FuelCells(const journey::FuelEvent& event, const ItemFile& file) {
     cells.push_back(file.path);
     cells.push_back(file.deviceId);
     cells.emplace_back(event.kind == journey::FuelKind::kFill ? "fill" : "drain");
-    cells.push_back(DateTime(event.start.record));
-    cells.push_back(DateTime(event.end.record));
+    cells.push_back(TimeCell(event.start.record));
+    cells.push_back(TimeCell(event.end.record));
     cells.push_back(Latitude(event.start.record));
     cells.push_back(Longitude(event.start.record));
     cells.push_back(Scaled(event.before, 2));
@@ -189,8 +189,8 @@ Cells VisitCells(const journey::Visit& visit, const journey::Place& place, const
     return {file.path,
             file.deviceId,
             place.name,
-            DateTime(visit.arrive.record),
-            DateTime(visit.leave.record),
+            TimeCell(visit.arrive.record),
+            TimeCell(visit.leave.record),
             Signed(visit.seconds),
             Signed(visit.stoppedSeconds)};
 }
@@ -198,8 +198,8 @@ Cells VisitCells(const journey::Visit& visit, const journey::Place& place, const
 Cells StretchCells(const journey::Stretch& stretch, const ItemFile& file) {
     return {file.path,
             file.deviceId,
-            DateTime(stretch.start.record),
-            DateTime(stretch.end.record),
+            TimeCell(stretch.start.record),
+            TimeCell(stretch.end.record),
             Signed(stretch.seconds),
             Scaled(stretch.limit, 1),
             Scaled(stretch.maxSpeed, 1),
@@ -269,8 +269,8 @@ Cells FileFigures::RowCells(track::TextView path) const {
         // Nothing arrived (the file failed at once): the cells stay empty.
         cells.resize(cells.size() + 8);
     } else {
-        cells.push_back(DateTime(first_));
-        cells.push_back(DateTime(last_));
+        cells.push_back(TimeCell(first_));
+        cells.push_back(TimeCell(last_));
         cells.push_back(KilometresText(path_.Km()));
         cells.push_back(Text([&](char* at) { return track::PutMileage(at, first_); }));
         cells.push_back(Text([&](char* at) { return track::PutMileage(at, last_); }));
@@ -350,8 +350,8 @@ Cells DayCells(const journey::Day& day, std::string_view deviceId) {
     const std::optional<std::uint32_t> mileage = day.Mileage();
     return {std::string(deviceId),
             std::string(dateText, at),
-            DateTime(day.first),
-            DateTime(day.last),
+            TimeCell(day.first),
+            TimeCell(day.last),
             Number(day.records),
             KilometresText(day.driveKm),
             mileage ? Scaled(*mileage, 3) : std::string(),
@@ -366,4 +366,4 @@ Cells DayCells(const journey::Day& day, std::string_view deviceId) {
             Scaled(static_cast<std::int64_t>(day.fuelDrained), 2)};
 }
 
-}  // namespace exporter
+}  // namespace journey

@@ -20,7 +20,7 @@
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
-namespace exporter {
+namespace journey {
 
 // What the writers and the journeys are told about a file before its records.
 struct FileInfo {
@@ -230,4 +230,4 @@ inline constexpr std::array<std::string_view, 16> kDailyColumns{
 // backwards, fuelUsed when no record of the day has a fuel reading.
 Cells DayCells(const journey::Day& day, std::string_view deviceId);
 
-}  // namespace exporter
+}  // namespace journey

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace exporter {
+namespace report {
 
 namespace {
 
@@ -171,4 +171,4 @@ std::vector<ChartSample> ThinChart(const std::vector<ChartSample>& samples, std:
     }
 }
 
-}  // namespace exporter
+}  // namespace report

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace exporter {
+namespace report {
 
 struct ChartSample {
     std::int64_t t = 0;          // seconds since 1970 of the device's clock
@@ -65,4 +65,4 @@ private:
 // extremes of ever wider buckets.
 std::vector<ChartSample> ThinChart(const std::vector<ChartSample>& samples, std::size_t most);
 
-}  // namespace exporter
+}  // namespace report

@@ -74,9 +74,44 @@
 #define GORVANE_VERSION "0"
 #endif
 
-namespace exporter {
+namespace report {
 
 namespace {
+
+// The writers' names (formats/) and the journey's texts (journey/Items.h),
+// as this file uses them.
+using formats::AppendJsonText;
+using formats::AppendProperties;
+using formats::kLongestXmlTime;
+using formats::kReadFailed;
+using formats::Notes;
+using formats::OutputBuffer;
+using formats::PutXmlTime;
+using formats::RecordWriter;
+using formats::StretchFeature;
+using formats::UtcOffset;
+using formats::VisitFeature;
+using formats::WriterOptions;
+using journey::Cells;
+using journey::Column;
+using journey::DayCells;
+using journey::DegreesText;
+using journey::FileFigures;
+using journey::FileInfo;
+using journey::FuelCells;
+using journey::ItemFile;
+using journey::ItemListener;
+using journey::JourneyFigures;
+using journey::Journeys;
+using journey::kDailyColumns;
+using journey::kFuelColumns;
+using journey::KilometresText;
+using journey::kSummaryColumns;
+using journey::kTripColumns;
+using journey::StopCells;
+using journey::SummaryCells;
+using journey::TripCells;
+using track::ToUtf8;
 
 using track::TrackRecord;
 
@@ -1068,8 +1103,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RecordWriter> MakeHtmlWriter(const WriterOptions& options, OutputBuffer& out) {
+std::unique_ptr<formats::RecordWriter> MakeHtmlWriter(const formats::WriterOptions& options,
+                                                      formats::OutputBuffer& out) {
     return std::make_unique<HtmlWriter>(out, options);
 }
 
-}  // namespace exporter
+}  // namespace report

@@ -17,7 +17,7 @@ void PutLength(std::string& into, std::uint32_t length) {
 
 }  // namespace
 
-Spool::Spool(Opener open) : open_(open != nullptr ? open : exporter::OpenTemporaryFile) {}
+Spool::Spool(Opener open) : open_(open != nullptr ? open : formats::OpenTemporaryFile) {}
 
 void Spool::Put(std::string_view record) {
     PutLength(memory_, static_cast<std::uint32_t>(record.size()));

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-namespace exporter {
+namespace report {
 
 namespace {
 
@@ -214,4 +214,4 @@ std::vector<TrackPoint> ThinTrack(const std::vector<TrackPoint>& points, std::si
     return kept;
 }
 
-}  // namespace exporter
+}  // namespace report

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace exporter {
+namespace report {
 
 struct TrackPoint {
     std::int64_t t = 0;       // seconds since 1970 of the device's clock
@@ -70,4 +70,4 @@ void ReachOfDouglasPeucker(const TrackPoint* points, std::size_t n, double least
 // The distance in metres from `p` to the segment from `a` to `b`.
 double MetresFromSegment(const TrackPoint& p, const TrackPoint& a, const TrackPoint& b) noexcept;
 
-}  // namespace exporter
+}  // namespace report

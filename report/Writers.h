@@ -23,20 +23,20 @@
 #include "track/Text.h"
 #include "track/TrackLoader.h"
 
-namespace exporter {
+namespace report {
 
 // The report page (-f html): Html.cpp.
-std::unique_ptr<RecordWriter> MakeHtmlWriter(const WriterOptions& options, OutputBuffer& out);
+std::unique_ptr<formats::RecordWriter> MakeHtmlWriter(const formats::WriterOptions& options, formats::OutputBuffer& out);
 
 // The writer that `options` ask for: the summary, trips or fuel events when
 // one of those is set, otherwise the records in options.format.
-std::unique_ptr<RecordWriter> MakeRecordWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes);
+std::unique_ptr<formats::RecordWriter> MakeRecordWriter(const formats::WriterOptions& options, formats::OutputBuffer& out, formats::Notes& notes);
 
 // Writes the records of `paths` (track files or folders, in this order) into
 // `out` as `options` ask (WriteRecords with MakeRecordWriter's writer on
 // options.threads threads, or WriteRowsOnThreads for the records' CSV and
 // TSV). Does not flush `out`. Returns false when a file was refused or cut short.
-bool RunExport(std::span<const track::Text> paths, const WriterOptions& options, OutputBuffer& out, Notes& notes,
-               bool salvage = false, const FileOpener& open = track::OpenForReading);
+bool RunExport(std::span<const track::Text> paths, const formats::WriterOptions& options, formats::OutputBuffer& out, formats::Notes& notes,
+               bool salvage = false, const formats::FileOpener& open = track::OpenForReading);
 
-}  // namespace exporter
+}  // namespace report

@@ -7,22 +7,22 @@
 namespace {
 
 // gorvane-export's default options, with the format or mode of `output`.
-exporter::WriterOptions OptionsFor(Output output) {
-    exporter::WriterOptions options;
+formats::WriterOptions OptionsFor(Output output) {
+    formats::WriterOptions options;
     switch (output) {
-    case Output::kCsv: options.format = exporter::Format::kCsv; break;
-    case Output::kTsv: options.format = exporter::Format::kTsv; break;
-    case Output::kGpx: options.format = exporter::Format::kGpx; break;
-    case Output::kKml: options.format = exporter::Format::kKml; break;
-    case Output::kGeoJson: options.format = exporter::Format::kGeoJson; break;
+    case Output::kCsv: options.format = formats::Format::kCsv; break;
+    case Output::kTsv: options.format = formats::Format::kTsv; break;
+    case Output::kGpx: options.format = formats::Format::kGpx; break;
+    case Output::kKml: options.format = formats::Format::kKml; break;
+    case Output::kGeoJson: options.format = formats::Format::kGeoJson; break;
     case Output::kReport:
         // The window's pages speak its language.
-        options.format = exporter::Format::kHtml;
+        options.format = formats::Format::kHtml;
         options.lang = "zh";
         break;
     case Output::kTrips: options.trips = true; break;
     case Output::kFuel: options.fuel = true; break;
-    case Output::kXlsx: options.format = exporter::Format::kXlsx; break;
+    case Output::kXlsx: options.format = formats::Format::kXlsx; break;
     }
     return options;
 }
@@ -30,13 +30,13 @@ exporter::WriterOptions OptionsFor(Output output) {
 }  // namespace
 
 WriteOutcome WriteOutput(Output output, const std::vector<std::wstring>& paths, const std::wstring& file) {
-    exporter::OutputFile target;
+    formats::OutputFile target;
     if (!target.Create(file)) {
         return {.written = false, .error = target.ErrorCode(), .notes = {}};
     }
-    exporter::OutputBuffer out(target.Stream());
-    exporter::CollectedNotes notes;
-    const bool whole = exporter::RunExport(paths, OptionsFor(output), out, notes);
+    formats::OutputBuffer out(target.Stream());
+    formats::CollectedNotes notes;
+    const bool whole = report::RunExport(paths, OptionsFor(output), out, notes);
     if (!out.Flush()) {
         return {.written = false, .error = out.ErrorCode(), .notes = {}};
     }

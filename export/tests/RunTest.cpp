@@ -79,7 +79,7 @@ using Files = std::map<Text, std::pair<std::vector<std::uint8_t>, std::uint64_t>
 // Each opening of a path gives the next of its versions (the last one stays).
 using Versions = std::map<Text, std::vector<std::vector<std::uint8_t>>>;
 
-Result RunExport(std::vector<Text> arguments, const FileOpener& open) {
+Result RunExport(std::vector<Text> arguments, const formats::FileOpener& open) {
     const auto out = std::filesystem::temp_directory_path() / ("gorvane-run-test-" + std::to_string(std::random_device{}()) + ".out");
     arguments.insert(arguments.begin(), {TRACK_TEXT("-o"), out.native()});
     testing::internal::CaptureStderr();
@@ -138,7 +138,7 @@ TEST(Export, CsvCellsAreTheTablesTexts) {
         const track::TrackRow row =
             track::FormatTrackRow(static_cast<std::int32_t>(i), TRACK_TEXT("12345"), records[i]);
         std::vector<std::string> expected;
-        for (const auto& cell : row) expected.push_back(ToUtf8(cell));
+        for (const auto& cell : row) expected.push_back(track::ToUtf8(cell));
         ASSERT_EQ(Split(lines[i + 1], ","), expected) << "row " << i;
     }
 }
@@ -185,7 +185,7 @@ TEST(Export, AFileThatFailsAtOnceGivesNoRow) {
     const Result result = RunExport({TRACK_TEXT("7-x.dat")}, {{TRACK_TEXT("7-x.dat"), {shrunk, 10 * track::kRecordSize}}});
     EXPECT_EQ(result.status, kExitFailure);
     EXPECT_EQ(result.output, "row,devIDNO,datetime,Lat,Lng,Speed,Mileage,Fuel,ParkingTime\r\n");
-    EXPECT_EQ(result.errors, "7-x.dat: " + ToUtf8(track::kReadFailureMessage) + "\n");
+    EXPECT_EQ(result.errors, "7-x.dat: " + track::ToUtf8(track::kReadFailureMessage) + "\n");
 }
 
 // KML and GeoJSON read a file more than once. A file that is not the same on
@@ -203,7 +203,7 @@ TEST(Export, AFileThatChangesBetweenPassesIsAFailure) {
     } cases[] = {{"another size", shorter}, {"a place off the earth", BytesOf(moved)}};
     for (const auto& c : cases) {
         for (const track::Char* format : {TRACK_TEXT("kml"), TRACK_TEXT("geojson")}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", " << ToUtf8(format));
+            SCOPED_TRACE(testing::Message() << c.name << ", " << track::ToUtf8(format));
             const Versions versions{{TRACK_TEXT("1-a.dat"), {first, c.second}}, {TRACK_TEXT("2-b.dat"), {steady}}};
             const Result result =
                 RunExport({TRACK_TEXT("-f"), format, TRACK_TEXT("1-a.dat"), TRACK_TEXT("2-b.dat")}, versions);
@@ -236,7 +236,7 @@ TEST(Export, AReadThatFailsInAnyPassLeavesAWholeDocument) {
     };
     for (const int failingOpen : {1, 2}) {
         for (const track::Char* format : {TRACK_TEXT("kml"), TRACK_TEXT("geojson")}) {
-            SCOPED_TRACE(testing::Message() << ToUtf8(format) << ", failing at opening " << failingOpen);
+            SCOPED_TRACE(testing::Message() << track::ToUtf8(format) << ", failing at opening " << failingOpen);
             int opened = 0;
             const Result result = RunExport(
                 {TRACK_TEXT("-f"), format, TRACK_TEXT("2-b.dat"), TRACK_TEXT("3-c.dat")},

@@ -6,7 +6,7 @@
 
 #include "formats/Escape.h"
 
-namespace exporter {
+namespace formats {
 namespace {
 
 struct TextCase {
@@ -99,4 +99,4 @@ TEST(JsonText, EscapesWhatJsonAsksAndReplacesWhatIsNotUtf8) {
 }
 
 }  // namespace
-}  // namespace exporter
+}  // namespace formats

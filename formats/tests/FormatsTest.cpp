@@ -11,7 +11,7 @@
 #include "formats/Text.h"
 #include "formats/tests/Records.h"
 
-namespace exporter {
+namespace formats {
 namespace {
 
 // A run of records handed to a writer: its first row number and the records.
@@ -34,7 +34,7 @@ std::string Written(Format format, const track::Text& deviceId, const std::vecto
         CollectedNotes notes;
         const auto writer = MakeFormatWriter(options, out, notes);
         writer->Begin();
-        writer->BeginFile(FileInfo{deviceId, TRACK_TEXT("x.dat")});
+        writer->BeginFile(journey::FileInfo{deviceId, TRACK_TEXT("x.dat")});
         for (const RecordRun& run : runs) {
             writer->Records(run.firstRow, run.records);
         }
@@ -158,9 +158,9 @@ TEST(Gpx, PointsOnlyWhereThePositionIsAPlace) {
 }
 
 }  // namespace
-}  // namespace exporter
+}  // namespace formats
 
-namespace exporter {
+namespace formats {
 namespace {
 
 // Output set aside comes back as it went in, in memory and past the memory
@@ -189,4 +189,4 @@ TEST(SetAside, WritesOutWhatWasPut) {
 }
 
 }  // namespace
-}  // namespace exporter
+}  // namespace formats

@@ -6,7 +6,7 @@
 
 #include "track/TrackRecord.h"
 
-namespace exporter {
+namespace formats {
 
 // A record with the date and time fields given, as the tracker packs them.
 inline track::TrackRecord RecordAt(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
@@ -29,4 +29,4 @@ inline track::TrackRecord RecordAtPlace(std::int32_t lat, std::int32_t lon) {
     return record;
 }
 
-}  // namespace exporter
+}  // namespace formats

@@ -11,7 +11,7 @@
 #include "formats/Times.h"
 #include "formats/tests/Records.h"
 
-namespace exporter {
+namespace formats {
 namespace {
 
 TEST(UtcOffset, TheFormsThatAreTakenAndTheOnesThatAreNot) {
@@ -120,4 +120,4 @@ TEST(XmlTime, RememberingTheDateChangesNothing) {
 }
 
 }  // namespace
-}  // namespace exporter
+}  // namespace formats

@@ -15,7 +15,7 @@
 #include "report/ChartReducer.h"
 #include "report/TrackSimplifier.h"
 
-namespace exporter {
+namespace report {
 namespace {
 
 bool Same(const TrackPoint& a, const TrackPoint& b) {
@@ -394,4 +394,4 @@ TEST(ThinChart, KeepsTheExtremesWithinItsShare) {
 }
 
 }  // namespace
-}  // namespace exporter
+}  // namespace report

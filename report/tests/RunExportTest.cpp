@@ -15,7 +15,7 @@
 #include "report/Writers.h"
 #include "track/TrackLoader.h"
 
-namespace exporter {
+namespace report {
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,7 +54,7 @@ struct Outcome {
     bool whole = false;
 };
 
-Outcome RunOn(const track::Text& path, const WriterOptions& options) {
+Outcome RunOn(const track::Text& path, const formats::WriterOptions& options) {
     Outcome run;
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
@@ -62,8 +62,8 @@ Outcome RunOn(const track::Text& path, const WriterOptions& options) {
         return run;
     }
     {
-        OutputBuffer out(file);
-        CollectedNotes notes;
+        formats::OutputBuffer out(file);
+        formats::CollectedNotes notes;
         const std::vector<track::Text> paths{path};
         run.whole = RunExport(paths, options, out, notes);
         out.Flush();
@@ -77,27 +77,27 @@ Outcome RunOn(const track::Text& path, const WriterOptions& options) {
     return run;
 }
 
-WriterOptions FormatOptions(Format format) {
-    WriterOptions options;
+formats::WriterOptions FormatOptions(formats::Format format) {
+    formats::WriterOptions options;
     options.format = format;
     return options;
 }
 
 TEST(RunExport, EveryFormatWritesAndItsNotesGoToTheSink) {
-    const TrackFile track({RecordAtPlace(22543123, 114057865), RecordAtPlace(0, 0)});
+    const TrackFile track({formats::RecordAtPlace(22543123, 114057865), formats::RecordAtPlace(0, 0)});
     const track::Text leftOut = track.Text() + TRACK_TEXT(": 1 record left out: latitude or longitude out of range");
     struct Case {
         const char* name;
-        Format format;
+        formats::Format format;
         const char* written;   // found in the output
         std::vector<track::Text> notes;
     };
     const std::vector<Case> cases{
-        {"csv", Format::kCsv, "0,12345,2019-12-25 08:30:05,22.543123,114.057865", {}},
-        {"gpx", Format::kGpx, "<trkpt lat=\"22.543123\" lon=\"114.057865\">", {leftOut}},
-        {"kml", Format::kKml, "<Placemark>", {leftOut}},
-        {"geojson", Format::kGeoJson, "\"type\":\"FeatureCollection\"", {leftOut}},
-        {"html", Format::kHtml, "id=\"gorvane-data\"", {}},
+        {"csv", formats::Format::kCsv, "0,12345,2019-12-25 08:30:05,22.543123,114.057865", {}},
+        {"gpx", formats::Format::kGpx, "<trkpt lat=\"22.543123\" lon=\"114.057865\">", {leftOut}},
+        {"kml", formats::Format::kKml, "<Placemark>", {leftOut}},
+        {"geojson", formats::Format::kGeoJson, "\"type\":\"FeatureCollection\"", {leftOut}},
+        {"html", formats::Format::kHtml, "id=\"gorvane-data\"", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,12 +109,12 @@ TEST(RunExport, EveryFormatWritesAndItsNotesGoToTheSink) {
 }
 
 TEST(RunExport, ARefusedFileIsANoteAndMakesTheRunNotWhole) {
-    const TrackFile track({RecordAtPlace(22543123, 114057865)}, 5);
-    const Outcome run = RunOn(track.Text(), FormatOptions(Format::kCsv));
+    const TrackFile track({formats::RecordAtPlace(22543123, 114057865)}, 5);
+    const Outcome run = RunOn(track.Text(), FormatOptions(formats::Format::kCsv));
     EXPECT_FALSE(run.whole);
     EXPECT_EQ(run.notes, std::vector<track::Text>{track.Text() + TRACK_TEXT(": ") + track::kSizeMessage});
     EXPECT_EQ(run.output, "row,devIDNO,datetime,Lat,Lng,Speed,Mileage,Fuel,ParkingTime\r\n");
 }
 
 }  // namespace
-}  // namespace exporter
+}  // namespace report
