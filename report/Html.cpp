@@ -25,7 +25,10 @@
 // small state, the track thinned to a budget of places (TrackSimplifier),
 // the chart records reduced to each time bucket's extremes (ChartReducer) and
 // the device's trips, stops and fuel events; it writes them when the device's
-// files end. A day's file keeps every place and every record. A page of
+// files end. Each device is a part of its own (DevicePage), which needs
+// nothing of the others: on several threads the devices are worked out side
+// by side and taken in order (formats/Run.h), the same bytes as one after
+// another. A day's file keeps every place and every record. A page of
 // several devices (a fleet) shares one budget of places and chart records:
 // each device is held thinned and gets its share at the page's end. A fleet's
 // page is a large one, and its own data is written compactly: the files'
