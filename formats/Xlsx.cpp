@@ -445,9 +445,6 @@ public:
     void BeginFile(const journey::FileInfo& file) override {
         deviceId_ = track::ToUtf8(file.deviceId);
         deviceWidth_ = ShownWidth(deviceId_);
-        for (Table& table : tables_) {
-            table.writer->BeginFile(file);
-        }
     }
 
     void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) override {
@@ -458,18 +455,13 @@ public:
         for (const track::TrackRecord& record : records) {
             WriteRecord(number++, record);
         }
-        for (Table& table : tables_) {
-            table.writer->Records(firstRow, records);
-        }
     }
 
-    bool EndFile(track::TextView path) override {
-        bool same = true;
-        for (Table& table : tables_) {
-            same = table.writer->EndFile(path) && same;
-        }
-        return same;
-    }
+    bool EndFile(track::TextView) override { return true; }
+
+    // The tables take each device's files together, as --daily, --trips,
+    // --fuel and --summary do, while the Records sheets keep the order given.
+    RecordWriter* JourneyTables() noexcept override { return &tablesWriter_; }
 
     void End() override {
         if (failed_) {
@@ -501,6 +493,38 @@ public:
     }
 
 private:
+    // The files handed to every table's writer.
+    class TablesWriter final : public RecordWriter {
+    public:
+        explicit TablesWriter(XlsxWriter& owner) : owner_(owner) {}
+        void Begin() override {}
+        void BeginFile(const journey::FileInfo& file) override {
+            for (Table& table : owner_.tables_) {
+                table.writer->BeginFile(file);
+            }
+        }
+        void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) override {
+            if (owner_.failed_) {
+                return;
+            }
+            for (Table& table : owner_.tables_) {
+                table.writer->Records(firstRow, records);
+            }
+        }
+        bool EndFile(track::TextView path) override {
+            bool same = true;
+            for (Table& table : owner_.tables_) {
+                same = table.writer->EndFile(path) && same;
+            }
+            return same;
+        }
+        void End() override {}
+        bool FollowsJourneys() const noexcept override { return true; }
+
+    private:
+        XlsxWriter& owner_;
+    };
+
     void WriteRecord(std::int32_t number, const track::TrackRecord& record) {
         lxw_row_t row = 0;
         lxw_worksheet* const sheet = records_->NextRow(row);
@@ -627,6 +651,7 @@ private:
     std::unique_ptr<Formats> formats_;
     std::unique_ptr<Sheets> records_;
     std::vector<Table> tables_;
+    TablesWriter tablesWriter_{*this};
     std::string deviceId_;   // the current file's
     std::size_t deviceWidth_ = 0;
     std::time_t created_ = 0;   // the latest real date and time of a record, read as UTC
