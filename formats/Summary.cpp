@@ -46,7 +46,7 @@ public:
 
     void Records(std::int32_t, std::span<const track::TrackRecord> records) override {
         figures_.Add(records);
-        journeys_.Records(records);
+        journeys_.Records(records, figures_.Legs());   // the path's legs, measured once for both
     }
 
     bool EndFile(track::TextView path) override {

@@ -233,6 +233,7 @@ void FileFigures::Begin(const FileInfo& file) {
 }
 
 void FileFigures::Add(std::span<const track::TrackRecord> records) noexcept {
+    legCount_ = 0;
     if (records.empty()) {
         return;
     }
@@ -241,10 +242,25 @@ void FileFigures::Add(std::span<const track::TrackRecord> records) noexcept {
     }
     last_ = records.back();
     records_ += records.size();
-    // The places of a piece of the records go to the path together.
+    if (legs_.size() < records.size()) {
+        legs_.resize(records.size());
+    }
+    legCount_ = records.size();
+    // The places of a piece of the records go to the path together; their
+    // legs then go to the records they end at.
     std::array<journey::PathLength::Position, journey::PathLength::kMostPlaces> places;
+    std::array<std::uint32_t, journey::PathLength::kMostPlaces> at;   // each place's record
+    std::array<double, journey::PathLength::kMostPlaces> legs;
     std::size_t count = 0;
-    for (const track::TrackRecord& record : records) {
+    const auto measure = [&] {
+        path_.Add(std::span(places).first(count), std::span(legs).first(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            legs_[at[i]] = legs[i];
+        }
+        count = 0;
+    };
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const track::TrackRecord& record = records[r];
         maxSpeed_ = std::max(maxSpeed_, record.speed());
         if (clock_.SecondsOf(record)) {   // a real date and time
             const std::uint32_t key = journey::TimeKey(record);
@@ -262,13 +278,13 @@ void FileFigures::Add(std::span<const track::TrackRecord> records) noexcept {
             ++outOfRange_;
             continue;
         }
+        at[count] = static_cast<std::uint32_t>(r);
         places[count++] = {lat, lon};
         if (count == places.size()) {
-            path_.Add(places);
-            count = 0;
+            measure();
         }
     }
-    path_.Add(std::span(places).first(count));
+    measure();
 }
 
 Cells FileFigures::RowCells(track::TextView path) const {
