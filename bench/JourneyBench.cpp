@@ -131,7 +131,7 @@ void BM_Days(benchmark::State& state) {
 BENCHMARK(BM_Days)->Unit(benchmark::kMillisecond);
 
 // --summary's work: each file's own figures (its whole path among them)
-// beside the journey.
+// beside the journey, which takes the path's legs as the summary gives them.
 void BM_Summary(benchmark::State& state) {
     const std::vector<TrackRecord> week = WeekOfOneVan();
     const track::Text device = TRACK_TEXT("20001");
@@ -142,7 +142,7 @@ void BM_Summary(benchmark::State& state) {
         FeedWeek(week, [&](std::span<const TrackRecord> records, std::uint32_t file) {
             figures.Begin(journey::FileInfo{device, TRACK_TEXT("20001.dat"), 0});
             figures.Add(records);
-            journey.Add(records, file);
+            journey.Add(records, file, figures.Legs());
             benchmark::DoNotOptimize(figures.RowCells(TRACK_TEXT("20001.dat")));
         });
         journey.Finish();

@@ -85,7 +85,7 @@ constexpr std::string_view kUsage =
     "                       circles with a \"radius\" property in metres, each\n"
     "                       with a \"name\" and an optional \"speedLimit\"\n"
     "                       property; at most 100000 places. For --visits,\n"
-    "                       --speeding and html\n"
+    "                       --speeding, html and xlsx\n"
     "      --visits         one row per visit of a place instead of the records\n"
     "                       (csv, tsv or geojson; needs --places): path,\n"
     "                       devIDNO, place, arrive, leave, seconds, seconds\n"
@@ -105,7 +105,7 @@ constexpr std::string_view kUsage =
     "                       gap of more than 60 seconds or a change of the\n"
     "                       limit; geojson: a line along it\n"
     "      --speed-limit=KMH\n"
-    "                       the speed limit in km/h (--speeding and html)\n"
+    "                       the speed limit in km/h (--speeding, html and xlsx)\n"
     "      --speeding-seconds=SECONDS\n"
     "                       shorter stretches are left out (default 10, at\n"
     "                       least 1: a single record is never a stretch)\n"
@@ -150,10 +150,13 @@ constexpr std::string_view kUsage =
     "1,048,575 records they go on in \"Records 2\", \"Records 3\", ...) and one\n"
     "for each table: \"Files\" (--summary's rows), \"Daily\" (--daily's),\n"
     "\"Trips\" (--trips') and \"Fuel\" (--fuel's), so none of those options\n"
-    "applies to it; --stop-radius, --stop-minutes and --fuel-change do. Cells\n"
-    "are typed: times are Excel date-times of the tracker's clock (a date that\n"
-    "is not real stays text), numbers are numbers with the table's decimals\n"
-    "(ParkingTime shows as \"190 s\" and sums), device ids and paths are text.\n"
+    "applies to it; --stop-radius, --stop-minutes and --fuel-change do. With\n"
+    "--places it holds \"Visits\" (--visits' rows) and with --speed-limit\n"
+    "\"Speeding\" (--speeding's), which --visit-minutes and --speeding-seconds\n"
+    "rule as they rule those tables. Cells are typed: times are Excel\n"
+    "date-times of the tracker's clock (a date that is not real stays text),\n"
+    "numbers are numbers with the table's decimals (ParkingTime shows as\n"
+    "\"190 s\" and sums), device ids, paths and places' names are text.\n"
     "Each sheet's heading row stays in view and has a filter. The workbook is\n"
     "never written onto a terminal.\n"
     "\n"
@@ -466,17 +469,20 @@ std::optional<Text> ParseArguments(std::span<const Text> arguments, Options& opt
     if (speeding && !options.speedLimit) {
         return Text(TRACK_TEXT("--speeding needs --speed-limit=KMH"));
     }
-    if (options.places && !visits && !speeding && !html) {
-        return Text(TRACK_TEXT("--places applies to --visits, --speeding and html only"));
+    // The workbook's Visits sheet comes with --places, its Speeding sheet
+    // with --speed-limit.
+    const bool xlsx = options.format == formats::Format::kXlsx;
+    if (options.places && !visits && !speeding && !html && !xlsx) {
+        return Text(TRACK_TEXT("--places applies to --visits, --speeding, html and xlsx only"));
     }
-    if (options.speedLimit && !speeding && !html) {
-        return Text(TRACK_TEXT("--speed-limit applies to --speeding and html only"));
+    if (options.speedLimit && !speeding && !html && !xlsx) {
+        return Text(TRACK_TEXT("--speed-limit applies to --speeding, html and xlsx only"));
     }
-    if (options.visitRule && !visits && !html) {
-        return Text(TRACK_TEXT("--visit-minutes applies to --visits and html only"));
+    if (options.visitRule && !visits && !html && !(xlsx && options.places)) {
+        return Text(TRACK_TEXT("--visit-minutes applies to --visits, html and xlsx with --places only"));
     }
-    if (options.speedingRule && !speeding && !html) {
-        return Text(TRACK_TEXT("--speeding-seconds applies to --speeding and html only"));
+    if (options.speedingRule && !speeding && !html && !(xlsx && options.speedLimit)) {
+        return Text(TRACK_TEXT("--speeding-seconds applies to --speeding, html and xlsx with --speed-limit only"));
     }
     if (options.journeyRule && !options.summary && !options.trips && !options.fuel && !options.daily &&
         !visits && options.format != formats::Format::kHtml && options.format != formats::Format::kXlsx) {

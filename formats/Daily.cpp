@@ -24,7 +24,8 @@ public:
           bom_(options.bom),
           lines_(out, tsv_),
           rows_(rows != nullptr ? *rows : lines_),
-          journeys_(options.journey, *this) {}
+          journeys_(options.journey, *this),
+          options_(options) {}
 
     void Begin() override {
         if (&rows_ == &lines_) {
@@ -62,6 +63,10 @@ public:
     }
 
     bool FollowsJourneys() const noexcept override { return true; }
+    bool WritesInParts() const noexcept override { return &rows_ == &lines_; }
+    std::unique_ptr<RecordWriter> Part(OutputBuffer& out, Notes& notes) const override {
+        return MakeTablePart(options_, out, notes);
+    }
 
 private:
     void OnTripPlace(const journey::Point& point) override { book_.OnTripPlace(point); }
@@ -83,6 +88,7 @@ private:
     RowSink& rows_;   // lines_, or the caller's
     journey::DayBook book_;
     journey::Journeys journeys_;
+    const WriterOptions options_;   // for the parts
     std::string deviceId_;   // the journey's device
     bool started_ = false;
 };

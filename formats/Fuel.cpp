@@ -23,7 +23,9 @@ private:
             rows_.Row(cells);
             return;
         }
-        std::string text(NextFeature());
+        // One text for every feature, its room made once.
+        std::string& text = feature_;
+        text.assign(NextFeature());
         text += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
         char position[40];
         char* at = track::PutLongitude(position, event.start.record);
@@ -35,6 +37,8 @@ private:
         text += '}';
         out_.Put(text);
     }
+
+    std::string feature_;
 };
 
 }  // namespace

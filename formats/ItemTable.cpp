@@ -15,7 +15,8 @@ ItemTableWriter::ItemTableWriter(const WriterOptions& options, OutputBuffer& out
       columns_(columns),
       header_(options.header),
       bom_(options.bom),
-      journeys_(options.journey, *this) {}
+      journeys_(options.journey, *this),
+      options_(options) {}
 
 void ItemTableWriter::Begin() {
     if (geoJson_) {

@@ -22,6 +22,12 @@ public:
     bool EndFile(track::TextView) override;
     void End() override;
     bool FollowsJourneys() const noexcept override { return true; }
+    // CSV and TSV rows of one device follow those of the one before as they
+    // are; a GeoJSON collection or a caller's rows are written in one piece.
+    bool WritesInParts() const noexcept override { return !geoJson_ && &rows_ == &lines_; }
+    std::unique_ptr<RecordWriter> Part(OutputBuffer& out, Notes& notes) const override {
+        return MakeTablePart(options_, out, notes);
+    }
 
 protected:
     // `columns` name the rows' cells and the features' properties. Rows go
@@ -53,6 +59,7 @@ private:
     const bool bom_;
     journey::Journeys journeys_;
     std::uint64_t features_ = 0;
+    const WriterOptions options_;   // for the parts
 };
 
 }  // namespace formats

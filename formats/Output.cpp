@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <windows.h>
 #else
 #include <climits>
@@ -177,9 +180,20 @@ OutputBuffer::OutputBuffer(std::string& into)
       end_(block_.get() + kCapacity),
       memory_(&into) {}
 
+OutputBuffer::OutputBuffer(SetAside& aside)
+    : block_(std::make_unique_for_overwrite<char[]>(kCapacity)),
+      next_(block_.get()),
+      end_(block_.get() + kCapacity),
+      aside_(&aside) {}
+
 bool OutputBuffer::Flush() {
-    if (memory_ != nullptr) {
-        memory_->append(block_.get(), static_cast<std::size_t>(next_ - block_.get()));
+    if (memory_ != nullptr || aside_ != nullptr) {
+        const std::string_view buffered(block_.get(), static_cast<std::size_t>(next_ - block_.get()));
+        if (memory_ != nullptr) {
+            memory_->append(buffered);
+        } else {
+            aside_->Append(buffered);
+        }
         next_ = block_.get();
         return true;
     }
@@ -206,7 +220,7 @@ bool OutputBuffer::Flush() {
 
 void OutputBuffer::PutWhole(std::string_view bytes) {
     // A console takes whole characters only; memory gains nothing.
-    if (memory_ != nullptr || console_ != nullptr || bytes.size() < kCapacity / 4) {
+    if (memory_ != nullptr || aside_ != nullptr || console_ != nullptr || bytes.size() < kCapacity / 4) {
         Put(bytes);
         return;
     }
@@ -482,6 +496,74 @@ bool OutputFile::Commit() {
         }
     }
     return true;
+}
+
+std::FILE* OpenTemporaryFile() {
+#ifdef _WIN32
+    // The C library's tmpfile() would make its file in the drive's root.
+    // "T": kept in memory if it can be; "D": deleted when it is closed.
+    static std::atomic<unsigned> serial{0};
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return nullptr;
+    }
+    const std::wstring name = L"gorvane-" + std::to_wstring(_getpid()) + L"-" + std::to_wstring(serial++) + L".tmp";
+    return _wfopen((folder / name).c_str(), L"w+bTD");
+#else
+    return std::tmpfile();
+#endif
+}
+
+void SetAside::Append(std::string_view bytes) {
+    memory_.append(bytes);
+    if (memory_.size() < kMemoryBytes || noFile_ || errorCode_ != 0) {
+        return;
+    }
+    if (!file_) {
+        file_.reset(OpenTemporaryFile());
+        if (!file_) {
+            noFile_ = true;   // kept in memory from now on
+            return;
+        }
+    }
+    if (std::fwrite(memory_.data(), 1, memory_.size(), file_.get()) != memory_.size()) {
+        errorCode_ = LastErrorCode();
+        errorCode_ = errorCode_ != 0 ? errorCode_ : kReadFailed;
+        return;
+    }
+    fileBytes_ += memory_.size();
+    memory_.clear();
+}
+
+void SetAside::WriteTo(OutputBuffer& out) {
+    if (errorCode_ != 0) {
+        out.Fail(errorCode_);
+        return;
+    }
+    if (file_) {
+        if (std::fflush(file_.get()) != 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0) {
+            const unsigned long code = LastErrorCode();
+            out.Fail(code != 0 ? code : kReadFailed);
+            return;
+        }
+        std::string chunk(OutputBuffer::kCapacity, '\0');
+        std::uint64_t left = fileBytes_;
+        while (left != 0 && !out.Failed()) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+            const std::size_t got = std::fread(chunk.data(), 1, want, file_.get());
+            if (got != want) {
+                const unsigned long code = LastErrorCode();
+                out.Fail(code != 0 ? code : kReadFailed);
+                return;
+            }
+            out.PutWhole(std::string_view(chunk.data(), got));
+            left -= got;
+        }
+        file_.reset();
+    }
+    out.PutWhole(memory_);
+    memory_.clear();
 }
 
 }  // namespace formats

@@ -3,7 +3,9 @@
 // the destination behind it, standard output or a named file that appears
 // only once it is complete.
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +15,50 @@
 #include "track/Text.h"
 
 namespace formats {
+
+class OutputBuffer;
+
+// The error code (OutputBuffer::ErrorCode) of a read or write that failed
+// without saying why.
+#ifdef _WIN32
+inline constexpr unsigned long kReadFailed = 30;    // ERROR_READ_FAULT
+#else
+inline constexpr unsigned long kReadFailed = EIO;
+#endif
+
+// A temporary file for reading and writing, in the system's temporary
+// folder, deleted when it is closed; null when none can be made.
+std::FILE* OpenTemporaryFile();
+
+// Output set aside to be written later, in one piece and in the order it
+// came: in memory up to kMemoryBytes, the rest in a temporary file, so that
+// memory stays bounded however much there is. When no temporary file can be
+// made, it stays in memory.
+class SetAside {
+public:
+    SetAside() = default;
+    SetAside(const SetAside&) = delete;
+    SetAside& operator=(const SetAside&) = delete;
+
+    void Append(std::string_view bytes);
+    // Writes everything set aside to `out`. When the temporary file cannot
+    // be written or read back whole, `out` fails (OutputBuffer::Fail) rather
+    // than go on without it.
+    void WriteTo(OutputBuffer& out);
+
+    static constexpr std::size_t kMemoryBytes = std::size_t{4} << 20;
+
+private:
+    struct Close {
+        void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+    };
+
+    std::string memory_;   // after what is in the file
+    std::unique_ptr<std::FILE, Close> file_;
+    std::uint64_t fileBytes_ = 0;
+    bool noFile_ = false;
+    unsigned long errorCode_ = 0;   // of a write to the file that failed
+};
 
 // Collects output in one large block and hands it to the stream's file in
 // one write when the block is full. After a failed write everything further is dropped
@@ -27,6 +73,8 @@ public:
     // Into memory: every flush appends the block's bytes to `into`, which
     // the caller owns and empties as it likes.
     explicit OutputBuffer(std::string& into);
+    // Into `aside`, whose owner writes it out later.
+    explicit OutputBuffer(SetAside& aside);
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
@@ -92,6 +140,7 @@ private:
     char* end_;
     std::FILE* stream_ = nullptr;
     std::string* memory_ = nullptr;   // instead of a stream
+    SetAside* aside_ = nullptr;       // or this
     void* console_ = nullptr;  // Windows: the console handle behind the stream
     bool failed_ = false;
     unsigned long errorCode_ = 0;

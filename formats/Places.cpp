@@ -22,13 +22,15 @@ const journey::Places& NoPlaces() {
 
 class VisitsWriter final : public ItemTableWriter, journey::WatchListener {
 public:
-    VisitsWriter(const WriterOptions& options, OutputBuffer& out)
-        : ItemTableWriter(options, out, options.watch.visits ? std::span<const journey::Column>(journey::kVisitColumns)
-                                                             : std::span<const journey::Column>(journey::kSpeedingColumns),
-                         nullptr),
+    VisitsWriter(const WriterOptions& options, OutputBuffer& out, RowSink* rows)
+        : ItemTableWriter(StopsOnly(options), out,
+                          options.watch.visits ? std::span<const journey::Column>(journey::kVisitColumns)
+                                               : std::span<const journey::Column>(journey::kSpeedingColumns),
+                          rows),
           places_(options.places ? *options.places : NoPlaces()),
           placesKeep_(options.places),
-          watch_(places_, Only(options.watch), *this) {}
+          watch_(places_, Only(options.watch), *this),
+          visits_(options.watch.visits) {}
 
     void BeginFile(const journey::FileInfo& file) override {
         std::string deviceId = ToUtf8(file.deviceId);
@@ -44,7 +46,10 @@ public:
 
     void Records(std::int32_t row, std::span<const track::TrackRecord> records) override {
         watch_.Add(records, files_.back().number);
-        ItemTableWriter::Records(row, records);
+        // Stretches need no journey: only visits take its stops.
+        if (visits_) {
+            ItemTableWriter::Records(row, records);
+        }
     }
 
     bool EndFile(track::TextView path) override {
@@ -59,6 +64,13 @@ public:
     }
 
 private:
+    // The journey is there for its stops, which are the same without the
+    // lengths of its trips.
+    static WriterOptions StopsOnly(WriterOptions options) {
+        options.journey.measureKm = false;
+        return options;
+    }
+
     // Only the table asked for: --visits or --speeding.
     static journey::WatchSettings Only(journey::WatchSettings settings) {
         if (settings.visits) {
@@ -100,6 +112,7 @@ private:
     const journey::Places& places_;
     std::shared_ptr<const journey::Places> placesKeep_;
     journey::Watch watch_;
+    const bool visits_;
     std::deque<journey::ItemFile> files_;   // from the first that an open item began in
     std::uint32_t next_ = 0;
 };
@@ -139,7 +152,11 @@ std::string StretchFeature(const journey::Stretch& stretch, const journey::ItemF
 }
 
 std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, OutputBuffer& out) {
-    return std::make_unique<VisitsWriter>(options, out);
+    return std::make_unique<VisitsWriter>(options, out, nullptr);
+}
+
+std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows) {
+    return std::make_unique<VisitsWriter>(options, out, &rows);
 }
 
 }  // namespace formats

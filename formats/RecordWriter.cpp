@@ -30,4 +30,11 @@ std::unique_ptr<RecordWriter> MakeFormatWriter(const WriterOptions& options, Out
     return MakeDelimitedWriter(options, out);
 }
 
+std::unique_ptr<RecordWriter> MakeTablePart(const WriterOptions& options, OutputBuffer& out, Notes& notes) {
+    WriterOptions part = options;
+    part.header = false;
+    part.bom = false;
+    return MakeFormatWriter(part, out, notes);
+}
+
 }  // namespace formats

@@ -54,6 +54,28 @@ public:
     // writer has a row per device. Other writers get the files as given.
     virtual bool FollowsJourneys() const noexcept { return false; }
 
+    // Whether a writer that follows the journeys can have its devices written
+    // side by side, each by a part of its own. Part makes one, for one
+    // device's files, on any thread: it is begun, given that device's files
+    // and ended, writing its bytes into `out` and its notes into `notes`.
+    // The writer then takes the parts back on its own thread, the devices in
+    // order, with TakePart, each just before the bytes that part wrote
+    // follow the writer's own in the output.
+    virtual bool WritesInParts() const noexcept { return false; }
+    virtual std::unique_ptr<RecordWriter> Part(OutputBuffer& out, Notes& notes) const {
+        (void)out, (void)notes;
+        return nullptr;
+    }
+    virtual void TakePart(RecordWriter& part) { (void)part; }
+
+    // A writer of the records in the order given that also holds tables of
+    // the journeys (the workbook) gives the writer of those tables here. The
+    // run then walks the files a second time, after the records and before
+    // End, and hands that writer each device's files together, as it hands a
+    // writer that follows the journeys. Its Begin and End are its owner's to
+    // call.
+    virtual RecordWriter* JourneyTables() noexcept { return nullptr; }
+
 protected:
     RecordWriter() = default;
     RecordWriter(const RecordWriter&) = default;
@@ -84,13 +106,17 @@ struct WriterOptions {
     journey::WatchSettings watch;
     std::string tiles = std::string(kDefaultTiles);  // html: the map's tile server, {z}/{x}/{y}
     std::string lang;       // html: the page's language, "zh" or "en"; empty: the browser's
-    unsigned threads = 1;   // the run's threads (formats/Run.h: WriteOnThreads)
+    unsigned threads = 1;   // the run's threads (formats/Run.h: WriteRecords)
 };
 
 // The writer of every format but the report (kHtml, made by
 // report/Writers.h, which the programs call); null for kHtml. Notes on the
 // files (records left out, a file that changed) go to `notes`.
 std::unique_ptr<RecordWriter> MakeFormatWriter(const WriterOptions& options, OutputBuffer& out, Notes& notes);
+
+// The part of a CSV or TSV table for one device (RecordWriter::Part): the
+// same table's rows, without the header and the mark before them.
+std::unique_ptr<RecordWriter> MakeTablePart(const WriterOptions& options, OutputBuffer& out, Notes& notes);
 
 // The writers, one to a file: CSV and TSV (Delimited.cpp), GPX, KML, GeoJSON
 // and the summary.
@@ -113,6 +139,8 @@ std::unique_ptr<RecordWriter> MakeSummaryWriter(const WriterOptions& options, Ou
 std::unique_ptr<RecordWriter> MakeTripsWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
 std::unique_ptr<RecordWriter> MakeFuelWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
 std::unique_ptr<RecordWriter> MakeDailyWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
+// --visits or --speeding (as options.watch asks) handed to `rows` alike.
+std::unique_ptr<RecordWriter> MakeVisitsWriter(const WriterOptions& options, OutputBuffer& out, RowSink& rows);
 
 // The workbook (Xlsx.cpp): the records and every table of the journey, one
 // sheet each, typed, written in one pass. Its notes go to `notes`.

@@ -123,6 +123,27 @@ std::vector<Entry> GroupedByDevice(std::vector<Entry> entries) {
     return grouped;
 }
 
+// Notes passed on and remembered; once Quiet, a note already passed on is
+// not passed on again.
+class NotesOnce final : public Notes {
+public:
+    explicit NotesOnce(Notes& to) : to_(to) {}
+
+    void Note(TextView line) override {
+        const bool seen = !seen_.emplace(line).second;
+        if (!quiet_ || !seen) {
+            to_.Note(line);
+        }
+    }
+
+    void Quiet() noexcept { quiet_ = true; }
+
+private:
+    Notes& to_;
+    std::set<Text> seen_;
+    bool quiet_ = false;
+};
+
 // Goes through the paths and hands their files' records to the writer as they
 // are read, a block at a time; every refusal is a note with the file's path in
 // front.
@@ -249,42 +270,49 @@ std::uint64_t RowsOf(const std::vector<Entry>& entries) {
     return rows;
 }
 
-// The export by device: see WriteOnThreads.
-bool WriteByDevice(const std::vector<Entry>& entries, const WriterOptions& options, OutputBuffer& out,
-                   Notes& notes, const FileOpener& open, bool salvage, WorkPool& pool) {
+// Each device's files written by a part of the writer of their own
+// (RecordWriter::Part), side by side on the pool; the parts are taken back
+// and their bytes and notes written in the devices' order.
+bool WriteInParts(const std::vector<Entry>& entries, RecordWriter& writer, OutputBuffer& out, Notes& notes,
+                  const FileOpener& open, bool salvage, WorkPool& pool) {
     struct Job {
         std::vector<Entry> entries;
         std::uint64_t rowsBefore = 0;   // of the files before the job's first
     };
     struct Done {
-        std::string bytes;
-        CollectedNotes notes;
+        std::unique_ptr<SetAside> bytes;
+        std::unique_ptr<OutputBuffer> memory;   // into `bytes`, the part's output
+        std::unique_ptr<CollectedNotes> notes;
+        std::unique_ptr<RecordWriter> part;     // ended
         bool refused = false;
     };
-    WriterOptions each = options;
-    each.header = false;
-    each.bom = false;
     bool refused = false;
     InOrder<Done> inOrder(pool, 2 * std::size_t{pool.size()}, [&](Done& done) {
-        out.PutWhole(done.bytes);
-        for (const Text& line : done.notes.lines) {
+        if (done.memory->Failed()) {
+            out.Fail(done.memory->ErrorCode());
+        }
+        writer.TakePart(*done.part);
+        done.bytes->WriteTo(out);
+        for (const Text& line : done.notes->lines) {
             notes.Note(line);
         }
         refused = refused || done.refused;
     });
     const auto submit = [&](std::shared_ptr<const Job> job) {
-        inOrder.Submit([job, &each, &open, salvage]() {
+        inOrder.Submit([job, &writer, &open, salvage]() {
             Done done;
-            OutputBuffer memory(done.bytes);
-            const auto writer = MakeFormatWriter(each, memory, done.notes);
-            Exporter exporter(*writer, memory, done.notes, open, salvage);
+            done.bytes = std::make_unique<SetAside>();
+            done.memory = std::make_unique<OutputBuffer>(*done.bytes);
+            done.notes = std::make_unique<CollectedNotes>();
+            done.part = writer.Part(*done.memory, *done.notes);
+            Exporter exporter(*done.part, *done.memory, *done.notes, open, salvage);
             exporter.SkipRows(job->rowsBefore);
-            writer->Begin();
+            done.part->Begin();
             for (const Entry& entry : job->entries) {
                 exporter.Export(entry);
             }
-            writer->End();
-            memory.Flush();
+            done.part->End();
+            done.memory->Flush();
             done.refused = exporter.AnyRefused();
             return done;
         });
@@ -321,67 +349,64 @@ bool WriteByDevice(const std::vector<Entry>& entries, const WriterOptions& optio
 
 }  // namespace
 
-bool CanWriteOnThreads(const WriterOptions& options) noexcept {
-    return (options.format == Format::kCsv || options.format == Format::kTsv) && options.threads > 1;
-}
-
-bool WriteOnThreads(std::span<const Text> paths, const WriterOptions& options, OutputBuffer& out, Notes& notes,
-                    bool salvage, const FileOpener& open) {
-    const auto first = MakeFormatWriter(options, out, notes);
-    if (!first->FollowsJourneys()) {
-        // The records: their rows a block at a time on the pool.
-        WorkPool pool(options.threads);
-        const auto writer = MakeParallelRowsWriter(options, out, pool);
-        return WriteRecords(paths, *writer, out, notes, salvage, open);
-    }
-    // A job's files must be known before it runs: the folders are read
-    // first, and each device's files are one job.
-    const std::vector<Entry> entries = GroupedByDevice(EntriesOfAll(paths));
-    // The header, then the devices' rows.
-    first->Begin();
-    WriterOptions rest = options;
-    rest.header = false;
-    rest.bom = false;
-    if (RowsOf(entries) > kMostRows) {
-        // Files too many for 32-bit row numbers: which are refused is worked
-        // out one file after another.
-        const auto writer = MakeFormatWriter(rest, out, notes);
-        Exporter exporter(*writer, out, notes, open, salvage);
-        writer->Begin();
-        for (const Entry& entry : entries) {
-            exporter.Export(entry);
-            if (out.Failed()) {
-                break;
-            }
-        }
-        writer->End();
-        return !exporter.AnyRefused();
-    }
+bool WriteRowsOnThreads(std::span<const Text> paths, const WriterOptions& options, OutputBuffer& out, Notes& notes,
+                        bool salvage, const FileOpener& open) {
     WorkPool pool(options.threads);
-    return WriteByDevice(entries, rest, out, notes, open, salvage, pool);
+    const auto writer = MakeParallelRowsWriter(options, out, pool);
+    return WriteRecords(paths, *writer, out, notes, salvage, open);
 }
 
-bool WriteRecords(std::span<const Text> paths, RecordWriter& writer, const OutputBuffer& out, Notes& notes,
-                  bool salvage, const FileOpener& open) {
-    Exporter exporter(writer, out, notes, open, salvage);
-    writer.Begin();
-    if (writer.FollowsJourneys()) {
-        for (const Entry& entry : GroupedByDevice(EntriesOfAll(paths))) {
-            exporter.Export(entry);
-            if (out.Failed()) {
-                break;
-            }
-        }
-    } else {
+bool WriteRecords(std::span<const Text> paths, RecordWriter& writer, OutputBuffer& out, Notes& notes,
+                  bool salvage, const FileOpener& open, unsigned threads) {
+    if (!writer.FollowsJourneys()) {
+        RecordWriter* const tables = writer.JourneyTables();
+        NotesOnce once(notes);
+        Exporter exporter(writer, out, tables != nullptr ? once : notes, open, salvage);
+        writer.Begin();
         for (const Text& path : paths) {
             exporter.ExportPath(path);
             if (out.Failed()) {
                 break;
             }
         }
+        bool whole = !exporter.AnyRefused();
+        if (tables != nullptr && !out.Failed()) {
+            // The tables' walk says only what the records' did not.
+            once.Quiet();
+            Exporter again(*tables, out, once, open, salvage);
+            for (const Entry& entry : GroupedByDevice(EntriesOfAll(paths))) {
+                again.Export(entry);
+                if (out.Failed()) {
+                    break;
+                }
+            }
+            whole = whole && !again.AnyRefused();
+        }
+        writer.End();
+        return whole;
+    }
+    // A device's files must be known before they are taken together: the
+    // folders are read first.
+    const std::vector<Entry> entries = GroupedByDevice(EntriesOfAll(paths));
+    writer.Begin();
+    bool whole = true;
+    // With files too many for 32-bit row numbers, which are refused is worked
+    // out one file after another.
+    if (threads > 1 && writer.WritesInParts() && RowsOf(entries) <= kMostRows) {
+        WorkPool pool(threads);
+        whole = WriteInParts(entries, writer, out, notes, open, salvage, pool);
+    } else {
+        Exporter exporter(writer, out, notes, open, salvage);
+        for (const Entry& entry : entries) {
+            exporter.Export(entry);
+            if (out.Failed()) {
+                break;
+            }
+        }
+        whole = !exporter.AnyRefused();
     }
     writer.End();
-    return !exporter.AnyRefused();
+    return whole;
 }
 
 }  // namespace formats

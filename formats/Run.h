@@ -28,22 +28,21 @@ using FileOpener = std::function<std::unique_ptr<track::ByteSource>(const track:
 // whole record are left out instead of refusing the file. Stops taking files
 // once `out` has failed; the caller flushes `out` and checks it. Returns
 // false when a file was refused or cut short.
-bool WriteRecords(std::span<const track::Text> paths, RecordWriter& writer, const OutputBuffer& out, Notes& notes,
-                  bool salvage = false, const FileOpener& open = track::OpenForReading);
+//
+// With `threads` above 1, a writer that follows the journeys and writes in
+// parts (RecordWriter::WritesInParts) has its devices written side by side on
+// a fixed pool of that many threads: the same bytes and the same notes in the
+// same order. A device's files are one job, whose part keeps its output and
+// notes until the jobs before it are out; at most two jobs a thread wait at
+// once, so memory is bounded by the threads, not by the devices.
+bool WriteRecords(std::span<const track::Text> paths, RecordWriter& writer, OutputBuffer& out, Notes& notes,
+                  bool salvage = false, const FileOpener& open = track::OpenForReading, unsigned threads = 1);
 
-// Whether WriteOnThreads can make what `options` ask for: the summary, trips,
-// fuel events or days in CSV or TSV (devices are independent), or the
-// records' CSV or TSV (blocks are).
-bool CanWriteOnThreads(const WriterOptions& options) noexcept;
-
-// The same bytes as WriteRecords with MakeFormatWriter(options)'s writer,
-// and the same notes in the same order, made on a fixed pool of
-// options.threads threads. Devices: the files of one device (one journey,
-// taken together as WriteRecords takes them) are one job, which reads them and keeps its rows
-// and notes in memory until the jobs before it are out. Records: each block
-// of a file is made into rows on the pool. At most two jobs a thread wait at
-// once, so memory is bounded by the threads, not by the files.
-bool WriteOnThreads(std::span<const track::Text> paths, const WriterOptions& options, OutputBuffer& out,
-                    Notes& notes, bool salvage = false, const FileOpener& open = track::OpenForReading);
+// The records' CSV or TSV (options.format, none of the journey's tables)
+// with their rows made a block at a time on a pool of options.threads
+// threads: the same bytes as WriteRecords with MakeFormatWriter(options)'s
+// writer.
+bool WriteRowsOnThreads(std::span<const track::Text> paths, const WriterOptions& options, OutputBuffer& out,
+                        Notes& notes, bool salvage = false, const FileOpener& open = track::OpenForReading);
 
 }  // namespace formats

@@ -29,7 +29,8 @@ public:
           bom_(options.bom),
           lines_(out, tsv_),
           rows_(rows != nullptr ? *rows : lines_),
-          journeys_(options.journey, *this) {}
+          journeys_(options.journey, *this),
+          options_(options) {}
 
     void Begin() override {
         if (&rows_ == &lines_) {
@@ -45,7 +46,7 @@ public:
 
     void Records(std::int32_t, std::span<const track::TrackRecord> records) override {
         figures_.Add(records);
-        journeys_.Records(records);
+        journeys_.Records(records, figures_.Legs());   // the path's legs, measured once for both
     }
 
     bool EndFile(track::TextView path) override {
@@ -56,6 +57,10 @@ public:
 
     void End() override { journeys_.End(); }
     bool FollowsJourneys() const noexcept override { return true; }
+    bool WritesInParts() const noexcept override { return &rows_ == &lines_; }
+    std::unique_ptr<RecordWriter> Part(OutputBuffer& out, Notes& notes) const override {
+        return MakeTablePart(options_, out, notes);
+    }
 
 private:
     struct Row {
@@ -86,6 +91,7 @@ private:
     DelimitedRows lines_;
     RowSink& rows_;   // lines_, or the caller's
     journey::Journeys journeys_;
+    const WriterOptions options_;   // for the parts
     journey::FileFigures figures_;
     std::deque<Row> waiting_;
     std::uint32_t settled_ = 0;   // files whose rows are written

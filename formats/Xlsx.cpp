@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -397,7 +398,7 @@ public:
         const auto textNamed = [](const std::vector<std::string_view>& headings) {
             std::vector<bool> text;
             for (const std::string_view name : headings) {
-                text.push_back(name == "path" || name == "devIDNO" || name == "kind");
+                text.push_back(name == "path" || name == "devIDNO" || name == "kind" || name == "place");
             }
             return text;
         };
@@ -413,6 +414,7 @@ public:
         add("Daily", Headings(journey::kDailyColumns), [](auto&... a) { return MakeDailyWriter(a...); });
         add("Trips", Headings(journey::kTripColumns), [](auto&... a) { return MakeTripsWriter(a...); });
         add("Fuel", Headings(journey::kFuelColumns), [](auto&... a) { return MakeFuelWriter(a...); });
+        AddWatchTables(add);
         for (Table& table : tables_) {
             if (!table.rows->Made()) {
                 Fail("cannot create a temporary file in the temporary folder");
@@ -422,12 +424,27 @@ public:
         }
     }
 
+    // Visits with the places, Speeding with a limit: the --visits and
+    // --speeding tables of the same options.
+    template <class Add>
+    void AddWatchTables(Add& add) {
+        for (const bool visits : {true, false}) {
+            if (visits ? options_.places == nullptr : options_.watch.speedLimit == 0) {
+                continue;
+            }
+            WriterOptions& options = watchOptions_.emplace_back(options_);
+            options.watch.visits = visits;
+            options.watch.speeding = !visits;
+            add(visits ? "Visits" : "Speeding", visits ? Headings(journey::kVisitColumns) : Headings(journey::kSpeedingColumns),
+                [&options](const WriterOptions&, OutputBuffer& out, RowSink& rows) {
+                    return MakeVisitsWriter(options, out, rows);
+                });
+        }
+    }
+
     void BeginFile(const journey::FileInfo& file) override {
         deviceId_ = track::ToUtf8(file.deviceId);
         deviceWidth_ = ShownWidth(deviceId_);
-        for (Table& table : tables_) {
-            table.writer->BeginFile(file);
-        }
     }
 
     void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) override {
@@ -438,18 +455,13 @@ public:
         for (const track::TrackRecord& record : records) {
             WriteRecord(number++, record);
         }
-        for (Table& table : tables_) {
-            table.writer->Records(firstRow, records);
-        }
     }
 
-    bool EndFile(track::TextView path) override {
-        bool same = true;
-        for (Table& table : tables_) {
-            same = table.writer->EndFile(path) && same;
-        }
-        return same;
-    }
+    bool EndFile(track::TextView) override { return true; }
+
+    // The tables take each device's files together, as --daily, --trips,
+    // --fuel and --summary do, while the Records sheets keep the order given.
+    RecordWriter* JourneyTables() noexcept override { return &tablesWriter_; }
 
     void End() override {
         if (failed_) {
@@ -481,6 +493,38 @@ public:
     }
 
 private:
+    // The files handed to every table's writer.
+    class TablesWriter final : public RecordWriter {
+    public:
+        explicit TablesWriter(XlsxWriter& owner) : owner_(owner) {}
+        void Begin() override {}
+        void BeginFile(const journey::FileInfo& file) override {
+            for (Table& table : owner_.tables_) {
+                table.writer->BeginFile(file);
+            }
+        }
+        void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) override {
+            if (owner_.failed_) {
+                return;
+            }
+            for (Table& table : owner_.tables_) {
+                table.writer->Records(firstRow, records);
+            }
+        }
+        bool EndFile(track::TextView path) override {
+            bool same = true;
+            for (Table& table : owner_.tables_) {
+                same = table.writer->EndFile(path) && same;
+            }
+            return same;
+        }
+        void End() override {}
+        bool FollowsJourneys() const noexcept override { return true; }
+
+    private:
+        XlsxWriter& owner_;
+    };
+
     void WriteRecord(std::int32_t number, const track::TrackRecord& record) {
         lxw_row_t row = 0;
         lxw_worksheet* const sheet = records_->NextRow(row);
@@ -598,6 +642,7 @@ private:
     };
 
     const WriterOptions options_;
+    std::deque<WriterOptions> watchOptions_;   // of the Visits and Speeding tables
     OutputBuffer& out_;
     Notes& notes_;
     std::string folder_;   // the system's temporary folder, UTF-8
@@ -606,6 +651,7 @@ private:
     std::unique_ptr<Formats> formats_;
     std::unique_ptr<Sheets> records_;
     std::vector<Table> tables_;
+    TablesWriter tablesWriter_{*this};
     std::string deviceId_;   // the current file's
     std::size_t deviceWidth_ = 0;
     std::time_t created_ = 0;   // the latest real date and time of a record, read as UTC

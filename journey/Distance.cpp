@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace journey {
 
@@ -193,24 +194,33 @@ bool Radius::HoldsBox(std::int32_t fromLat, std::int32_t fromLon, std::int32_t m
 }
 
 void PathLength::Add(std::span<const Position> places) noexcept {
-    // The places after the last one, each with its cosine, then the legs
-    // between them all at once, summed in order as Add sums them.
-    std::array<Spot, kMostPlaces + 1> spots;
     std::array<double, kMostPlaces> legs;
+    places = places.first(std::min(places.size(), kMostPlaces));
+    Add(places, std::span(legs).first(places.size()));
+}
+
+void PathLength::Add(std::span<const Position> places, std::span<double> placeLegs) noexcept {
+    // The places after the last one, each with its cosine, then the legs
+    // between them all at once, summed in order as Add sums them. The path's
+    // first place has no leg.
+    if (places.empty()) {
+        return;
+    }
+    std::array<Spot, kMostPlaces + 1> spots;
     std::size_t count = 0;
     if (havePlace_) {
         spots[count++] = Spot{lat_, lon_, cosLat_};
+    } else {
+        placeLegs[0] = std::numeric_limits<double>::quiet_NaN();
+        placeLegs = placeLegs.subspan(1);
     }
-    for (const Position& place : places.first(std::min(places.size(), kMostPlaces))) {
+    for (const Position& place : places) {
         spots[count++] = cosines_.Of(place.lat, place.lon);
     }
-    if (count == 0) {
-        return;
-    }
-    const std::size_t legCount = count - 1;
-    GreatCircleLegs(std::span(spots).first(count), std::span(legs).first(legCount));
-    for (std::size_t i = 0; i < legCount; ++i) {
-        km_ += legs[i];
+    const std::span<double> legs = placeLegs.first(count - 1);
+    GreatCircleLegs(std::span(spots).first(count), legs);
+    for (const double leg : legs) {
+        km_ += leg;
     }
     havePlace_ = true;
     lat_ = spots[count - 1].lat;

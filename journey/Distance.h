@@ -110,6 +110,10 @@ public:
     };
     static constexpr std::size_t kMostPlaces = 256;
     void Add(std::span<const Position> places) noexcept;
+    // Add, which also tells each leg: legs[i] (as many as places) is the
+    // great circle to places[i] from the place before it, as GreatCircleKm
+    // measures it, or NaN for the path's first place. Up to kMostPlaces.
+    void Add(std::span<const Position> places, std::span<double> legs) noexcept;
     double Km() const noexcept { return km_; }
 
 private:

@@ -85,14 +85,23 @@ std::string Signed(std::int64_t value) {
 // value / 10^decimals with exactly that many decimals, a minus sign below 0.
 std::string Scaled(std::int64_t value, int decimals) {
     std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    std::uint64_t scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
-    std::string text(value < 0 ? 1 : 0, '-');
-    text += Number(magnitude / scale);
-    text += '.';
-    const std::string rest = Number(magnitude % scale + scale);   // a leading 1, then the digits
-    text.append(rest, 1);
-    return text;
+    // Written from the last digit back: the decimals, the point, the whole
+    // part (at least 0), the sign.
+    char text[48];
+    char* at = text + sizeof text;
+    for (int i = 0; i < decimals && i < 24; ++i) {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    *--at = '.';
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        *--at = '-';
+    }
+    return std::string(at, text + sizeof text);
 }
 
 std::string TimeCell(const track::TrackRecord& record) {
@@ -159,16 +168,21 @@ Cells StopCells(const journey::Stop& stop, const ItemFile& file) {
 }
 
 Cells FuelCells(const journey::FuelEvent& event, const ItemFile& file) {
-    return {file.path,
-            file.deviceId,
-            event.kind == journey::FuelKind::kFill ? "fill" : "drain",
-            TimeCell(event.start.record),
-            TimeCell(event.end.record),
-            Latitude(event.start.record),
-            Longitude(event.start.record),
-            Scaled(event.before, 2),
-            Scaled(event.after, 2),
-            Scaled(event.change, 2)};
+    // Each cell moved in, not copied from a list: a faulty sensor's file
+    // has an event every few records.
+    Cells cells;
+    cells.reserve(kFuelColumns.size());
+    cells.push_back(file.path);
+    cells.push_back(file.deviceId);
+    cells.emplace_back(event.kind == journey::FuelKind::kFill ? "fill" : "drain");
+    cells.push_back(TimeCell(event.start.record));
+    cells.push_back(TimeCell(event.end.record));
+    cells.push_back(Latitude(event.start.record));
+    cells.push_back(Longitude(event.start.record));
+    cells.push_back(Scaled(event.before, 2));
+    cells.push_back(Scaled(event.after, 2));
+    cells.push_back(Scaled(event.change, 2));
+    return cells;
 }
 
 Cells VisitCells(const journey::Visit& visit, const journey::Place& place, const ItemFile& file) {
@@ -219,6 +233,7 @@ void FileFigures::Begin(const FileInfo& file) {
 }
 
 void FileFigures::Add(std::span<const track::TrackRecord> records) noexcept {
+    legCount_ = 0;
     if (records.empty()) {
         return;
     }
@@ -227,10 +242,25 @@ void FileFigures::Add(std::span<const track::TrackRecord> records) noexcept {
     }
     last_ = records.back();
     records_ += records.size();
-    // The places of a piece of the records go to the path together.
+    if (legs_.size() < records.size()) {
+        legs_.resize(records.size());
+    }
+    legCount_ = records.size();
+    // The places of a piece of the records go to the path together; their
+    // legs then go to the records they end at.
     std::array<journey::PathLength::Position, journey::PathLength::kMostPlaces> places;
+    std::array<std::uint32_t, journey::PathLength::kMostPlaces> at;   // each place's record
+    std::array<double, journey::PathLength::kMostPlaces> legs;
     std::size_t count = 0;
-    for (const track::TrackRecord& record : records) {
+    const auto measure = [&] {
+        path_.Add(std::span(places).first(count), std::span(legs).first(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            legs_[at[i]] = legs[i];
+        }
+        count = 0;
+    };
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const track::TrackRecord& record = records[r];
         maxSpeed_ = std::max(maxSpeed_, record.speed());
         if (clock_.SecondsOf(record)) {   // a real date and time
             const std::uint32_t key = journey::TimeKey(record);
@@ -248,13 +278,13 @@ void FileFigures::Add(std::span<const track::TrackRecord> records) noexcept {
             ++outOfRange_;
             continue;
         }
+        at[count] = static_cast<std::uint32_t>(r);
         places[count++] = {lat, lon};
         if (count == places.size()) {
-            path_.Add(places);
-            count = 0;
+            measure();
         }
     }
-    path_.Add(std::span(places).first(count));
+    measure();
 }
 
 Cells FileFigures::RowCells(track::TextView path) const {

@@ -66,7 +66,9 @@ public:
     Journeys& operator=(const Journeys&) = delete;
 
     void BeginFile(const FileInfo& file);
-    void Records(std::span<const track::TrackRecord> records) { journey_.Add(records, files_.back().number); }
+    void Records(std::span<const track::TrackRecord> records, std::span<const double> placeLegs = {}) {
+        journey_.Add(records, files_.back().number, placeLegs);
+    }
     // After the file's records: settles what can be settled.
     void EndFile();
     // After the last file: finishes the journey and settles every file.
@@ -168,6 +170,11 @@ public:
     void Add(std::span<const track::TrackRecord> records) noexcept;
     // path, devIDNO, records, ... trailingBytes: the first 15 summary cells.
     Cells RowCells(track::TextView path) const;
+    // The path's legs of the records of the last Add, one for each: for a
+    // record that is a place, the great circle to it from the file's place
+    // before it (NaN for the file's first place); anything for the others.
+    // The legs of Journey::Add.
+    std::span<const double> Legs() const noexcept { return std::span(legs_).first(legCount_); }
 
 private:
     std::string deviceId_;
@@ -182,6 +189,8 @@ private:
     bool haveTime_ = false;      // lastTime_ holds the key of the last real date and time
     std::uint32_t lastTime_ = 0;
     journey::PathLength path_;   // through the places (0,0 is none)
+    std::vector<double> legs_;   // Legs(), in the first legCount_
+    std::size_t legCount_ = 0;
     journey::Clock clock_;       // whether a record's date and time is real, a day's date checked once
 };
 

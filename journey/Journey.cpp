@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 #include "journey/Distance.h"
 #include "journey/Fuel.h"
@@ -49,7 +50,11 @@ struct Journey::State {
     struct Picked {
         const track::TrackRecord* record;
         std::int64_t seconds;
+        double leg;   // from the point before, when known (else NaN)
     };
+    // Whether a record that is a place has been left out since the last
+    // point: a place before a record in its file is then not that point.
+    bool placeLeftOut = false;
     std::array<Picked, kPiece> piece;
     std::array<Spot, kPiece + 1> spots;
     std::array<double, kPiece> legs;
@@ -85,7 +90,9 @@ struct Journey::State {
     double stopKm = 0;
     FuelEventFinder fuel;
 
-    void Take(std::span<const track::TrackRecord> records, std::uint32_t file);   // up to kPiece
+    // Up to kPiece records, with their legs from the file's place before
+    // (or none).
+    void Take(std::span<const track::TrackRecord> records, std::uint32_t file, std::span<const double> placeLegs);
     void Smooth();
     Entry& Waiting(std::size_t i) noexcept { return waiting[(waitingHead + i) % waiting.size()]; }
     void Place(Entry& entry);
@@ -110,15 +117,18 @@ struct Journey::State {
 
 // Takes records a piece at a time: first which of them are points, then the
 // legs between those points all at once (their arithmetic then overlaps),
-// then each point in turn.
-void Journey::State::Take(std::span<const track::TrackRecord> records, std::uint32_t file) {
+// or only those not given, then each point in turn.
+void Journey::State::Take(std::span<const track::TrackRecord> records, std::uint32_t file,
+                          std::span<const double> placeLegs) {
     const bool hadPoint = havePoint;
     std::size_t count = 0;
-    for (const track::TrackRecord& record : records) {
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const track::TrackRecord& record = records[r];
         ++counts.records;
         const std::optional<std::int64_t> seconds = clock.SecondsOf(record);
         if (!seconds) {
             ++counts.unrealDates;
+            placeLeftOut = placeLeftOut || IsPlace(record.lat(), record.lng());
             continue;
         }
         if (!IsPlace(record.lat(), record.lng())) {
@@ -127,11 +137,18 @@ void Journey::State::Take(std::span<const track::TrackRecord> records, std::uint
         }
         if (havePoint && *seconds < lastSeconds) {
             ++counts.backwards;
+            placeLeftOut = true;
             continue;
         }
+        // The file's place before this one is the last point unless a place
+        // was left out between them, or the last point lies in another file
+        // (the leg given is then NaN, or a place was left out).
+        const double leg = !placeLegs.empty() && havePoint && !placeLeftOut ? placeLegs[r]
+                                                                          : std::numeric_limits<double>::quiet_NaN();
+        placeLeftOut = false;
         havePoint = true;
         lastSeconds = *seconds;
-        piece[count++] = Picked{&record, *seconds};
+        piece[count++] = Picked{&record, *seconds, leg};
     }
     if (count == 0) {
         return;
@@ -143,7 +160,14 @@ void Journey::State::Take(std::span<const track::TrackRecord> records, std::uint
         for (std::size_t i = 0; i < count; ++i) {
             spots[i + 1] = cosines.Of(piece[i].record->lat(), piece[i].record->lng());
         }
-        GreatCircleLegs(std::span(spots).first(count + 1), std::span(legs).first(count));
+        if (placeLegs.empty()) {
+            GreatCircleLegs(std::span(spots).first(count + 1), std::span(legs).first(count));
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                const double leg = piece[i].leg;
+                legs[i] = std::isnan(leg) ? GreatCircleKm(spots[i], spots[i + 1]) : leg;
+            }
+        }
         if (!hadPoint) {
             legs[0] = 0;
         }
@@ -384,11 +408,15 @@ Journey::Journey(const Settings& settings, Listener& listener)
 
 Journey::~Journey() = default;
 
-void Journey::Add(std::span<const track::TrackRecord> records, std::uint32_t file) {
+void Journey::Add(std::span<const track::TrackRecord> records, std::uint32_t file,
+                  std::span<const double> placeLegs) {
     while (!records.empty()) {
         const std::size_t count = std::min(records.size(), State::kPiece);
-        state_->Take(records.first(count), file);
+        state_->Take(records.first(count), file, placeLegs.first(placeLegs.empty() ? 0 : count));
         records = records.subspan(count);
+        if (!placeLegs.empty()) {
+            placeLegs = placeLegs.subspan(count);
+        }
     }
 }
 

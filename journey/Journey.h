@@ -155,7 +155,11 @@ public:
     Journey& operator=(const Journey&) = delete;
 
     // The next records of the device, in file order, all from file `file`.
-    void Add(std::span<const track::TrackRecord> records, std::uint32_t file);
+    // placeLegs, when given, holds a leg for each record as
+    // FileFigures::Legs tells them; where a point's leg is the same pair of
+    // places, it is taken rather than measured again.
+    void Add(std::span<const track::TrackRecord> records, std::uint32_t file,
+             std::span<const double> placeLegs = {});
     void Add(const track::TrackRecord& record, std::uint32_t file) { Add({&record, 1}, file); }
 
     // The end of the device's records: hands out the open trip or stop and

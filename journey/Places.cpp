@@ -234,6 +234,7 @@ Places::Clearance Places::ClearanceAt(std::int32_t lat, std::int32_t lon) const 
     const double ky = kMetresPerMillionth;
     const double kx = ky * std::cos(lat * kPi / 180e6);
     clearance.east = kx;
+    const Spot here = Spot::Of(lat, lon);
     // Squares of distances, so that most need no root.
     double nearest2 = 1e24;
     const auto near = [&](double metres) {
@@ -251,17 +252,16 @@ Places::Clearance Places::ClearanceAt(std::int32_t lat, std::int32_t lon) const 
         const Entry& entry = places_[filing.place];
         const Place& place = entry.place;
         if (place.IsCircle()) {
-            // The plane's distance from the centre is off by the change of
-            // the cosine between the two latitudes: a few parts in a
-            // hundred at most within 75 km below latitude 80.
+            // The distance to its edge, measured on the sphere as the lookup
+            // measures it; a move measured in the plane is within a few
+            // parts in a thousand of the same on the sphere over a few
+            // kilometres below latitude 80.
             if (place.radiusMetres > 50'000 || std::abs(lat) > 80'000'000) {
                 nearest2 = 0;
                 return;
             }
-            const double dx = (double(lon) - entry.centre.lon) * kx;
-            const double dy = (double(lat) - entry.centre.lat) * ky;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            near(std::abs(d - place.radiusMetres) - 0.08 * std::max(d, place.radiusMetres) - 1);
+            const double d = GreatCircleKm(entry.centre, here) * 1000;
+            near((std::abs(d - place.radiusMetres) - 1) * 0.99);
             return;
         }
         // Polygons: the plane scales longitude alike everywhere, so that an

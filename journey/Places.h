@@ -109,8 +109,8 @@ public:
     // of the position's latitude). A lower bound: the distance to the
     // nearest edge of a place filed in its cell or the eight around it, or
     // on the short list (to its box, where the box does not hold the
-    // position), less a margin for circles, which are round on the sphere,
-    // not in the plane; and at most the distance to the outer edge of those
+    // position), the circles' measured on the sphere less a margin for the
+    // plane; and at most the distance to the outer edge of those
     // nine cells, beyond which other places are filed. 0 near a circle of
     // more than 50 km or beyond latitude 80.
     struct Clearance {

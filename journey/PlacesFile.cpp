@@ -276,9 +276,25 @@ const Json* Json::Member(std::string_view name) const {
     return nullptr;
 }
 
+// Takes the root object's "features" one by one, so that a file of many
+// places is never held as one tree.
+class FeatureSink {
+public:
+    virtual void Feature(Json& feature) = 0;
+
+protected:
+    ~FeatureSink() = default;
+};
+
 class JsonReader {
 public:
     explicit JsonReader(std::string_view text) : text_(text) {}
+
+    // With a sink, the root object keeps only its first "type" member: the
+    // elements of its first "features" member, when that is an array, go to
+    // the sink as they are read (the member stays an empty array), and every
+    // other member is read and let go.
+    JsonReader(std::string_view text, FeatureSink& sink) : text_(text), sink_(&sink) {}
 
     std::optional<PlacesFileError> Read(Json& value) {
         Space();
@@ -361,9 +377,13 @@ private:
             }
             ++at_;
             Space();
-            value.keys.push_back(std::move(key));
-            value.items.emplace_back();
-            if (!Value(value.items.back(), depth)) return false;
+            if (sink_ != nullptr && depth == 1) {
+                if (!RootMember(value, std::move(key), depth)) return false;
+            } else {
+                value.keys.push_back(std::move(key));
+                value.items.emplace_back();
+                if (!Value(value.items.back(), depth)) return false;
+            }
             Space();
             if (at_ < text_.size() && text_[at_] == ',') {
                 ++at_;
@@ -377,7 +397,23 @@ private:
         }
     }
 
-    bool Array(Json& value, std::size_t depth) {
+    bool RootMember(Json& root, std::string key, std::size_t depth) {
+        const bool first = root.Member(key) == nullptr;
+        if (first && key == "features" && at_ < text_.size() && text_[at_] == '[') {
+            root.keys.push_back(std::move(key));
+            root.items.emplace_back();
+            return Array(root.items.back(), depth + 1, sink_);
+        }
+        Json member;
+        if (!Value(member, depth)) return false;
+        if (first && (key == "type" || key == "features")) {
+            root.keys.push_back(std::move(key));
+            root.items.push_back(std::move(member));
+        }
+        return true;
+    }
+
+    bool Array(Json& value, std::size_t depth, FeatureSink* sink = nullptr) {
         if (depth > kMostJsonDepth) {
             return Fail("nested too deep");
         }
@@ -390,8 +426,14 @@ private:
         }
         for (;;) {
             Space();
-            value.items.emplace_back();
-            if (!Value(value.items.back(), depth)) return false;
+            if (sink != nullptr) {
+                Json item;
+                if (!Value(item, depth)) return false;
+                sink->Feature(item);
+            } else {
+                value.items.emplace_back();
+                if (!Value(value.items.back(), depth)) return false;
+            }
             Space();
             if (at_ < text_.size() && text_[at_] == ',') {
                 ++at_;
@@ -521,6 +563,7 @@ private:
     }
 
     std::string_view text_;
+    FeatureSink* sink_ = nullptr;
     std::size_t at_ = 0;
     std::string what_;
 };
@@ -617,9 +660,42 @@ std::optional<std::string> ReadFeature(const Json& feature, Place& place) {
     return PlaceProblem(place);
 }
 
+// Makes each feature a place as it is read. The first fault is kept and
+// told once the whole text is known to be JSON, as a fault of the JSON is
+// told first.
+class PlaceMaker final : public FeatureSink {
+public:
+    explicit PlaceMaker(Places& places) : places_(places) {}
+
+    void Feature(Json& feature) override {
+        const std::size_t i = count_++;
+        if (fault_) {
+            return;
+        }
+        Place place;
+        if (std::optional<std::string> problem = ReadFeature(feature, place)) {
+            fault_ = PlacesFileError{Where(i), *problem};
+        } else if (places_.size() >= kMostPlaces) {
+            fault_ = PlacesFileError{Where(i), "more than 100000 places"};
+        } else {
+            places_.Add(std::move(place));
+        }
+    }
+
+    const std::optional<PlacesFileError>& fault() const noexcept { return fault_; }
+
+private:
+    static std::string Where(std::size_t i) { return "features[" + std::to_string(i) + "]"; }
+
+    Places& places_;
+    std::size_t count_ = 0;
+    std::optional<PlacesFileError> fault_;
+};
+
 std::optional<PlacesFileError> ReadGeoJson(std::string_view text, Places& places) {
+    PlaceMaker maker(places);
     Json root;
-    if (auto fault = JsonReader(text).Read(root)) {
+    if (auto fault = JsonReader(text, maker).Read(root)) {
         return fault;
     }
     const Json* type = root.kind == Json::Kind::kObject ? root.Member("type") : nullptr;
@@ -628,18 +704,7 @@ std::optional<PlacesFileError> ReadGeoJson(std::string_view text, Places& places
         features == nullptr || features->kind != Json::Kind::kArray) {
         return PlacesFileError{"line 1", "not a GeoJSON FeatureCollection"};
     }
-    for (std::size_t i = 0; i < features->items.size(); ++i) {
-        const std::string where = "features[" + std::to_string(i) + "]";
-        Place place;
-        if (std::optional<std::string> problem = ReadFeature(features->items[i], place)) {
-            return PlacesFileError{where, *problem};
-        }
-        if (places.size() >= kMostPlaces) {
-            return PlacesFileError{where, "more than 100000 places"};
-        }
-        places.Add(std::move(place));
-    }
-    return std::nullopt;
+    return maker.fault();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "journey/Watch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 #include "journey/Place.h"
@@ -49,8 +50,17 @@ void Watch::Take(const Point& point) {
             }
             places_.Containing(lat, lon, *filed_, inside_);
             // Worked out where the vehicle stands (its fix drifting a few
-            // metres a record); a moving one is looked up every record.
-            clearance_ = point.record.speed() == 0 ? places_.ClearanceAt(lat, lon) : Places::Clearance{};
+            // metres a record); a moving one is looked up every record, and
+            // so is one standing on a place's edge, where the clearance is
+            // less than the drift: worked out again once it has moved on.
+            clearance_ = Places::Clearance{};
+            if (point.record.speed() == 0 &&
+                !(tight_ && std::abs(lat - tightLat_) < kTightMillionths && std::abs(lon - tightLon_) < kTightMillionths)) {
+                clearance_ = places_.ClearanceAt(lat, lon);
+                tight_ = clearance_.metres < kTightMetres;
+                tightLat_ = lat;
+                tightLon_ = lon;
+            }
             lookedLat_ = lat;
             lookedLon_ = lon;
         }
@@ -246,6 +256,7 @@ void Watch::Finish() {
     settledUntil_.reset();
     inside_.clear();
     cell_.reset();
+    tight_ = false;
     clearance_ = Places::Clearance{};
     clock_ = Clock{};
     havePoint_ = false;

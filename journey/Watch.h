@@ -141,6 +141,13 @@ private:
     std::int32_t lookedLat_ = 0;          // the position last looked up
     std::int32_t lookedLon_ = 0;
     Places::Clearance clearance_;         // and how far from it the answer holds
+    // A clearance below kTightMetres was last worked out here: none is
+    // worked out again within kTightMillionths of it.
+    static constexpr double kTightMetres = 10;
+    static constexpr std::int32_t kTightMillionths = 200;
+    bool tight_ = false;
+    std::int32_t tightLat_ = 0;
+    std::int32_t tightLon_ = 0;
 
     std::vector<Open> open_;              // ascending place numbers
     std::vector<Open> next_;              // open_ being made again, kept for its room

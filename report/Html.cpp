@@ -25,7 +25,10 @@
 // small state, the track thinned to a budget of places (TrackSimplifier),
 // the chart records reduced to each time bucket's extremes (ChartReducer) and
 // the device's trips, stops and fuel events; it writes them when the device's
-// files end. A day's file keeps every place and every record. A page of
+// files end. Each device is a part of its own (DevicePage), which needs
+// nothing of the others: on several threads the devices are worked out side
+// by side and taken in order (formats/Run.h), the same bytes as one after
+// another. A day's file keeps every place and every record. A page of
 // several devices (a fleet) shares one budget of places and chart records:
 // each device is held thinned and gets its share at the page's end. A fleet's
 // page is a large one, and its own data is written compactly: the files'
@@ -78,6 +81,41 @@ namespace report {
 
 namespace {
 
+// The writers' names (formats/) and the journey's texts (journey/Items.h),
+// as this file uses them.
+using formats::AppendJsonText;
+using formats::AppendProperties;
+using formats::kLongestXmlTime;
+using formats::kReadFailed;
+using formats::Notes;
+using formats::OutputBuffer;
+using formats::PutXmlTime;
+using formats::RecordWriter;
+using formats::StretchFeature;
+using formats::UtcOffset;
+using formats::VisitFeature;
+using formats::WriterOptions;
+using journey::Cells;
+using journey::Column;
+using journey::DayCells;
+using journey::DegreesText;
+using journey::FileFigures;
+using journey::FileInfo;
+using journey::FuelCells;
+using journey::ItemFile;
+using journey::ItemListener;
+using journey::JourneyFigures;
+using journey::Journeys;
+using journey::kDailyColumns;
+using journey::kFuelColumns;
+using journey::KilometresText;
+using journey::kSummaryColumns;
+using journey::kTripColumns;
+using journey::StopCells;
+using journey::SummaryCells;
+using journey::TripCells;
+using track::ToUtf8;
+
 using track::TrackRecord;
 
 // JSON made safe to stand inside a script element. The three characters can
@@ -108,7 +146,7 @@ void MakeScriptSafe(std::string& json, std::size_t from = 0) {
 void AppendString(std::string& into, std::string_view utf8) {
     const std::size_t from = into.size();
     into += '"';
-    formats::AppendJsonText(into, utf8);
+    AppendJsonText(into, utf8);
     into += '"';
     MakeScriptSafe(into, from);
 }
@@ -207,14 +245,84 @@ const journey::Places& NoPlaces() {
     return none;
 }
 
-class HtmlWriter final : public formats::RecordWriter, private journey::ItemListener, private journey::WatchListener {
+// A file: its figures as they stream past, then its summary row's cells.
+struct File {
+    std::string pathJson;     // safe for the script
+    std::string deviceJson;
+    FileFigures figures;
+    JourneyFigures journey;   // of the items that began in it
+    ItemFile item;            // as the visits and stretches name it
+    Cells cells;              // the first cells of its summary row, once it ends
+
+    // Every summary column but path and devIDNO, each as its cell's text.
+    void AppendSummary(std::string& json) const {
+        const Cells all = SummaryCells(cells, journey);
+        json += '{';
+        for (std::size_t i = 2; i < kSummaryColumns.size() && i < all.size(); ++i) {
+            if (i > 2) {
+                json += ',';
+            }
+            AppendString(json, kSummaryColumns[i]);
+            json += ':';
+            AppendString(json, all[i]);
+        }
+        json += '}';
+    }
+
+    // The same cells, each after a comma, in the order of kSummaryColumns.
+    void AppendSummaryCells(std::string& json) const {
+        const Cells all = SummaryCells(cells, journey);
+        for (std::size_t i = 2; i < kSummaryColumns.size() && i < all.size(); ++i) {
+            json += ',';
+            AppendString(json, all[i]);
+        }
+    }
+};
+
+// A finished device's series, written at the page's end.
+struct Held {
+    std::string deviceJson;
+    std::vector<TrackPoint> track;
+    std::vector<ChartSample> chart;
+    std::string totals;  // JSON, safe for the script
+    std::uint64_t features = 0;  // written to gorvane-data
+};
+
+// A device's series held thinned to at most `places` places and `samples`
+// chart records.
+void Thin(Held& held, std::size_t places, std::size_t samples) {
+    if (held.track.size() > places) {
+        held.track = ThinTrack(held.track, places);
+    }
+    if (held.chart.size() > samples) {
+        held.chart = ThinChart(held.chart, samples);
+    }
+}
+
+// The rows of several devices joined into one JSON list's text: `text` and
+// `count` the list so far, `more` and `moreCount` a device's, whose first
+// row comes without a comma before it.
+void JoinRows(std::string& text, std::uint64_t& count, const std::string& more, std::uint64_t moreCount) {
+    if (count > 0 && moreCount > 0) {
+        text += ',';
+    }
+    text += more;
+    count += moreCount;
+}
+
+// One device's part of the page: its journey, days, visits and speeding, its
+// track thinned and its chart records reduced, all worked out from its files
+// alone, so that the devices of a fleet can be worked out side by side. Its
+// features (gorvane-data) go to its own output as it ends; the rest it keeps
+// for the page (HtmlWriter::Take), which writes it in the devices' order.
+class DevicePage final : public RecordWriter, private ItemListener, private journey::WatchListener {
 public:
-    HtmlWriter(formats::OutputBuffer& out, const formats::WriterOptions& options)
+    // `thinAhead`: also keep the series thinned as a fleet's page holds it,
+    // worked out here rather than on the page's thread.
+    DevicePage(const WriterOptions& options, OutputBuffer& out, bool thinAhead)
         : out_(out),
           offset_(options.utcOffset),
-          tiles_(options.tiles),
-          lang_(options.lang),
-          stopSeconds_(options.journey.stopSeconds),
+          thinAhead_(thinAhead),
           journeys_(options.journey, *this),
           placesKeep_(options.places),
           places_(options.places ? *options.places : NoPlaces()),
@@ -222,49 +330,30 @@ public:
           watching_(options.watch.visits || options.watch.speeding),
           watch_(places_, options.watch, *this) {}
 
-    void Begin() override {
-        // A page of a chosen language says so from its first line.
-        constexpr std::string_view kHtmlLang = "<html lang=\"en\">";
-        const std::size_t at = report::kPageHead.find(kHtmlLang);
-        if (lang_ == "zh" && at != std::string_view::npos) {
-            out_.Put(report::kPageHead.substr(0, at));
-            out_.Put("<html lang=\"zh-CN\">");
-            out_.Put(report::kPageHead.substr(at + kHtmlLang.size()));
-        } else {
-            out_.Put(report::kPageHead);
-        }
-        out_.Put("<script type=\"application/geo+json\" id=\"gorvane-data\">"
-                 "{\"type\":\"FeatureCollection\",\"features\":[");
-    }
+    void Begin() override {}
 
-    void BeginFile(const journey::FileInfo& file) override {
-        // Another device's file first hands out the last items of the one before.
+    void BeginFile(const FileInfo& file) override {
         journeys_.BeginFile(file);
-        const std::string deviceId = track::ToUtf8(file.deviceId);
-        if (!device_ || device_->id != deviceId) {
-            // The journey before has handed out its last stops: the visits
-            // and stretches that were open end with it.
-            watch_.Finish();
-            FinishDevice();
+        const std::string deviceId = ToUtf8(file.deviceId);
+        if (!device_) {
             device_.emplace();
             device_->id = deviceId;
             AppendString(device_->deviceJson, deviceId);
         }
         File entry;
-        AppendString(entry.pathJson, track::ToUtf8(file.path));
+        AppendString(entry.pathJson, ToUtf8(file.path));
         entry.deviceJson = device_->deviceJson;
         entry.figures.Begin(file);
-        entry.item = journey::ItemFile{static_cast<std::uint32_t>(files_.size()), track::ToUtf8(file.path), deviceId};
-        files_.push_back(std::move(entry));
+        entry.item = ItemFile{static_cast<std::uint32_t>(files.size()), ToUtf8(file.path), deviceId};
+        files.push_back(std::move(entry));
     }
-
     void Records(std::int32_t, std::span<const TrackRecord> records) override {
         book_.Add(records);
         if (watching_) {
-            watch_.Add(records, static_cast<std::uint32_t>(files_.size() - 1));
+            watch_.Add(records, static_cast<std::uint32_t>(files.size() - 1));
         }
         journeys_.Records(records);
-        files_.back().figures.Add(records);
+        files.back().figures.Add(records);
         Device& device = *device_;
         for (const TrackRecord& record : records) {
             const std::optional<std::int64_t> seconds = journey::SecondsOf(record);
@@ -289,142 +378,40 @@ public:
 
     bool EndFile(track::TextView path) override {
         journeys_.EndFile();
-        files_.back().cells = files_.back().figures.RowCells(path);
+        files.back().cells = files.back().figures.RowCells(path);
         return true;
     }
 
+    // The journey hands out its last items; the visits and stretches still
+    // open end with it; then the device's features are written.
     void End() override {
         journeys_.End();
         watch_.Finish();
         FinishDevice();
-        std::string series = "]}</script>\n<script type=\"application/json\" id=\"gorvane-series\">{\"generator\":";
-        AppendString(series, "gorvane-export " GORVANE_VERSION);
-        series += ",\"timeZone\":";
-        if (offset_) {
-            AppendString(series, OffsetText(*offset_));
-        } else {
-            series += "null";
-        }
-        series += ",\"tiles\":";
-        AppendString(series, tiles_);
-        series += ",\"stopSeconds\":";
-        series += std::to_string(stopSeconds_);
-        series += ",\"lang\":";
-        if (lang_.empty()) {
-            series += "null";
-        } else {
-            AppendString(series, lang_);
-        }
-        if (watchSettings_.speeding) {
-            series += ",\"speedLimit\":";
-            if (watchSettings_.speedLimit != 0) {
-                series += '"';
-                AppendScaled<1>(series, watchSettings_.speedLimit);
-                series += '"';
-            } else {
-                series += "null";
-            }
-        }
-        const bool fleet = held_.size() > 1;
-        if (fleet) {
-            // The fleet's distance, rounded once from the sum of its trips.
-            series += ",\"driveKm\":\"";
-            series += journey::KilometresText(fleetKm_);
-            series += "\",\"files\":{\"columns\":[";
-            for (std::size_t i = 0; i < journey::kSummaryColumns.size(); ++i) {
-                if (i != 0) {
-                    series += ',';
-                }
-                AppendString(series, journey::kSummaryColumns[i]);
-            }
-            series += "],\"rows\":[";
-            for (std::size_t i = 0; i < files_.size(); ++i) {
-                const File& file = files_[i];
-                series += i == 0 ? "\n[" : ",\n[";
-                series += file.pathJson;
-                series += ',';
-                series += file.deviceJson;
-                file.AppendSummaryCells(series);
-                series += ']';
-            }
-            series += "]},\"devices\":[";
-        } else {
-            series += ",\"files\":[";
-            for (std::size_t i = 0; i < files_.size(); ++i) {
-                const File& file = files_[i];
-                series += i == 0 ? "\n{\"path\":" : ",\n{\"path\":";
-                series += file.pathJson;
-                series += ",\"devIDNO\":";
-                series += file.deviceJson;
-                series += ",\"summary\":";
-                file.AppendSummary(series);
-                series += '}';
-            }
-            series += "],\"devices\":[";
-        }
-        out_.Put(series);
-        WriteDevices();
-        out_.Put("]}</script>\n<script type=\"application/json\" id=\"gorvane-daily\">[");
-        out_.Put(daily_);
-        out_.Put("]</script>\n");
-        if (watching_) {
-            WritePlaces();
-            out_.Put("<script type=\"application/geo+json\" id=\"gorvane-visits\">"
-                     "{\"type\":\"FeatureCollection\",\"features\":[");
-            out_.Put(visits_);
-            out_.Put("\n]}</script>\n<script type=\"application/geo+json\" id=\"gorvane-speeding\">"
-                     "{\"type\":\"FeatureCollection\",\"features\":[");
-            out_.Put(speeding_);
-            out_.Put("\n]}</script>\n");
-        }
-        out_.Put(report::kPageTail);
     }
 
-    bool FollowsJourneys() const noexcept override { return true; }
+    // Whether features were written before this device's first, on the
+    // same output (a comma then goes before it).
+    void FeaturesBefore(bool any) noexcept { featuresBefore_ = any; }
+
+    // What the device comes to, once it has ended: its files, by the items'
+    // file numbers; its series (none when no file of it was read), and
+    // thinned as a fleet holds it when asked for; its trips' length; its
+    // --daily rows, visits and stretches as JSON list items, safe for the
+    // script, the first without a comma before it; and how many features it
+    // wrote.
+    std::vector<File> files;
+    std::optional<Held> held;
+    std::optional<Held> heldThinned;
+    double km = 0;
+    std::string daily;
+    std::uint64_t days = 0;
+    report::Spool visits;     // one feature a record, safe for the script
+    report::Spool speeding;
+    std::uint64_t features = 0;
 
 private:
-    // A file: its figures as they stream past, then its summary row's cells.
-    struct File {
-        std::string pathJson;     // safe for the script
-        std::string deviceJson;
-        journey::FileFigures figures;
-        journey::JourneyFigures journey;   // of the items that began in it
-        journey::ItemFile item;            // as the visits and stretches name it
-        journey::Cells cells;              // the first cells of its summary row, once it ends
-
-        // Every summary column but path and devIDNO, each as its cell's text.
-        void AppendSummary(std::string& json) const {
-            const journey::Cells all = journey::SummaryCells(cells, journey);
-            json += '{';
-            for (std::size_t i = 2; i < journey::kSummaryColumns.size() && i < all.size(); ++i) {
-                if (i > 2) {
-                    json += ',';
-                }
-                AppendString(json, journey::kSummaryColumns[i]);
-                json += ':';
-                AppendString(json, all[i]);
-            }
-            json += '}';
-        }
-
-        // The same cells, each after a comma, in the order of kSummaryColumns.
-        void AppendSummaryCells(std::string& json) const {
-            const journey::Cells all = journey::SummaryCells(cells, journey);
-            for (std::size_t i = 2; i < journey::kSummaryColumns.size() && i < all.size(); ++i) {
-                json += ',';
-                AppendString(json, all[i]);
-            }
-        }
-    };
-
-    // A finished device's series, written at the page's end.
-    struct Held {
-        std::string deviceJson;
-        std::vector<TrackPoint> track;
-        std::vector<ChartSample> chart;
-        std::string totals;  // JSON, safe for the script
-        std::uint64_t features = 0;  // written to gorvane-data
-    };
+    std::string feature_;   // the visit's or stretch's feature being made
 
     struct Device {
         Device() {}  // declared, so that clang takes it before the writer is complete
@@ -464,10 +451,10 @@ private:
 
     void OnTripPlace(const journey::Point& point) override { book_.OnTripPlace(point); }
 
-    void OnTrip(const journey::Trip& trip, const journey::ItemFile& file) override {
+    void OnTrip(const journey::Trip& trip, const ItemFile& file) override {
         book_.OnTrip(trip);
         watch_.OnTrip(trip);
-        files_[file.number].journey.Add(trip);
+        files[file.number].journey.Add(trip);
         Device& device = *device_;
         device.km += trip.gpsKm;
         device.movingSeconds += trip.seconds;
@@ -478,26 +465,26 @@ private:
         item.fixed.firstIndex = trip.start.index;
         item.fixed.lastIndex = trip.end.index;
         Ends(item, trip.start.record, trip.end.record);
-        Properties(item, journey::kTripColumns, journey::TripCells(trip, file), trip.start.record, trip.end.record);
+        Properties(item, kTripColumns, TripCells(trip, file), trip.start.record, trip.end.record);
         PutAside(device, item);
     }
 
-    void OnStop(const journey::Stop& stop, const journey::ItemFile& file) override {
+    void OnStop(const journey::Stop& stop, const ItemFile& file) override {
         book_.OnStop(stop);
         watch_.OnStop(stop);
-        files_[file.number].journey.Add(stop);
+        files[file.number].journey.Add(stop);
         Device& device = *device_;
         device.stoppedSeconds += stop.seconds;
         Item item;
         item.fixed.start = stop.first.seconds;
         Ends(item, stop.first.record, stop.first.record);
-        Properties(item, journey::kTripColumns, journey::StopCells(stop, file), stop.first.record, stop.last.record);
+        Properties(item, kTripColumns, StopCells(stop, file), stop.first.record, stop.last.record);
         PutAside(device, item);
     }
 
-    void OnFuelEvent(const journey::FuelEvent& event, const journey::ItemFile& file) override {
+    void OnFuelEvent(const journey::FuelEvent& event, const ItemFile& file) override {
         book_.OnFuelEvent(event);
-        files_[file.number].journey.Add(event);
+        files[file.number].journey.Add(event);
         Device& device = *device_;
         if (event.kind == journey::FuelKind::kFill) {
             ++device.fills;
@@ -510,7 +497,7 @@ private:
         item.fixed.start = event.start.seconds;
         item.fixed.rank = 1;
         Ends(item, event.start.record, event.start.record);
-        Properties(item, journey::kFuelColumns, journey::FuelCells(event, file), event.start.record, event.end.record);
+        Properties(item, kFuelColumns, FuelCells(event, file), event.start.record, event.end.record);
         PutAside(device, item);
     }
 
@@ -533,92 +520,31 @@ private:
     // --- Visits and speeding ---------------------------------------------------
 
     void OnVisit(const journey::Visit& visit) override {
-        const std::size_t from = visits_.size();
-        visits_ += visitCount_++ == 0 ? "\n" : ",\n";
-        visits_ += formats::VisitFeature(visit, places_[visit.place], files_[visit.arrive.file].item, offset_);
-        MakeScriptSafe(visits_, from);
+        feature_ = VisitFeature(visit, places_[visit.place], files[visit.arrive.file].item, offset_);
+        MakeScriptSafe(feature_, 0);
+        visits.Put(feature_);
     }
 
     void OnStretch(const journey::Stretch& stretch) override {
-        const std::size_t from = speeding_.size();
-        speeding_ += stretchCount_++ == 0 ? "\n" : ",\n";
-        speeding_ += formats::StretchFeature(stretch, files_[stretch.start.file].item, offset_);
-        MakeScriptSafe(speeding_, from);
+        feature_ = StretchFeature(stretch, files[stretch.start.file].item, offset_);
+        MakeScriptSafe(feature_, 0);
+        speeding.Put(feature_);
         if (device_) {
             ++device_->speeding;
             device_->speedingSeconds += stretch.seconds;
         }
     }
 
-    // The places: a circle as its centre with its radius, an area as a
-    // Polygon or MultiPolygon whose rings end where they begin.
-    void WritePlaces() {
-        out_.Put("<script type=\"application/geo+json\" id=\"gorvane-places\">"
-                 "{\"type\":\"FeatureCollection\",\"features\":[");
-        std::string json;
-        const auto vertex = [&](const journey::Vertex& v) {
-            json += '[';
-            json += journey::DegreesText(v.lng);
-            json += ',';
-            json += journey::DegreesText(v.lat);
-            json += ']';
-        };
-        for (std::size_t i = 0; i < places_.size(); ++i) {
-            const journey::Place& place = places_[i];
-            json.clear();
-            json += i == 0 ? "\n{\"type\":\"Feature\",\"geometry\":" : ",\n{\"type\":\"Feature\",\"geometry\":";
-            if (place.IsCircle()) {
-                json += "{\"type\":\"Point\",\"coordinates\":";
-                vertex(journey::Vertex{place.lng, place.lat});
-            } else {
-                const bool multi = place.polygons.size() > 1;
-                json += multi ? "{\"type\":\"MultiPolygon\",\"coordinates\":[" : "{\"type\":\"Polygon\",\"coordinates\":";
-                for (std::size_t p = 0; p < place.polygons.size(); ++p) {
-                    json += p == 0 ? "[" : ",[";
-                    const journey::Polygon& polygon = place.polygons[p];
-                    for (std::size_t r = 0; r < polygon.rings.size(); ++r) {
-                        json += r == 0 ? "[" : ",[";
-                        for (const journey::Vertex& v : polygon.rings[r]) {
-                            vertex(v);
-                            json += ',';
-                        }
-                        vertex(polygon.rings[r].front());
-                        json += ']';
-                    }
-                    json += ']';
-                }
-                json += multi ? "]" : "";
-            }
-            json += "},\"properties\":{\"name\":";
-            AppendString(json, place.name);
-            json += ",\"centre\":";
-            vertex(journey::Vertex{place.lng, place.lat});
-            if (place.IsCircle()) {
-                json += ",\"radius\":";
-                json += journey::KilometresText(place.radiusMetres);   // metres with three decimals
-            }
-            json += ",\"speedLimit\":";
-            if (place.speedLimit) {
-                AppendScaled<1>(json, *place.speedLimit);
-            } else {
-                json += "null";
-            }
-            json += "}}";
-            out_.Put(json);
-        }
-        out_.Put("\n]}</script>\n");
-    }
-
     // The item's properties as --trips or --fuel writes them in GeoJSON.
-    void Properties(Item& item, std::span<const journey::Column> columns, const journey::Cells& cells, const TrackRecord& start,
+    void Properties(Item& item, std::span<const Column> columns, const Cells& cells, const TrackRecord& start,
                     const TrackRecord& end) const {
-        formats::AppendProperties(item.properties, columns, cells, start, end, offset_);
+        AppendProperties(item.properties, columns, cells, start, end, offset_);
         MakeScriptSafe(item.properties);
     }
 
     void Time(std::string& json, const TrackRecord& record) {
-        char text[formats::kLongestXmlTime];
-        const char* end = formats::PutXmlTime(text, record, offset_);
+        char text[kLongestXmlTime];
+        const char* end = PutXmlTime(text, record, offset_);
         if (end == nullptr) {
             json += "null";
             return;
@@ -636,16 +562,16 @@ private:
         }
         Device& device = *device_;
         const std::vector<TrackPoint>& track = device.track.Finish();
-        Held held;
-        held.features = WriteFeatures(device, track);
+        Held series;
+        series.features = WriteFeatures(device, track);
         WriteDays(device.id);
-        fleetKm_ += device.km;
-        held.deviceJson = device.deviceJson;
-        held.track = track;
-        held.chart = device.chart.Finish();
-        std::string& json = held.totals;
+        km = device.km;
+        series.deviceJson = device.deviceJson;
+        series.track = track;
+        series.chart = device.chart.Finish();
+        std::string& json = series.totals;
         json += "{\"driveKm\":\"";
-        json += journey::KilometresText(device.km);
+        json += KilometresText(device.km);
         json += "\",\"movingSeconds\":";
         AppendInteger(json, device.movingSeconds);
         json += ",\"stoppedSeconds\":";
@@ -681,15 +607,11 @@ private:
         }
         json += '}';
         MakeScriptSafe(json);
-        held_.push_back(std::move(held));
-        // With a second device the page is a fleet's: every device is held
-        // thinned, so that memory stays small however many there are.
-        if (held_.size() == 2) {
-            Thin(held_.front(), kHeldPlaces, kHeldSamples);
+        if (thinAhead_) {
+            heldThinned = series;
+            Thin(*heldThinned, kHeldPlaces, kHeldSamples);
         }
-        if (held_.size() >= 2) {
-            Thin(held_.back(), kHeldPlaces, kHeldSamples);
-        }
+        held = std::move(series);
         device_.reset();
     }
 
@@ -697,23 +619,23 @@ private:
     // cell's text (null when empty), the others as strings.
     void WriteDays(std::string_view deviceId) {
         for (const journey::Day& day : book_.Close()) {
-            const journey::Cells cells = journey::DayCells(day, deviceId);
-            daily_ += daysWritten_++ == 0 ? "\n{" : ",\n{";
-            for (std::size_t i = 0; i < journey::kDailyColumns.size() && i < cells.size(); ++i) {
+            const Cells cells = DayCells(day, deviceId);
+            daily += days++ == 0 ? "\n{" : ",\n{";
+            for (std::size_t i = 0; i < kDailyColumns.size() && i < cells.size(); ++i) {
                 if (i != 0) {
-                    daily_ += ',';
+                    daily += ',';
                 }
-                AppendString(daily_, journey::kDailyColumns[i]);
-                daily_ += ':';
-                if (IsDailyText(journey::kDailyColumns[i])) {
-                    AppendString(daily_, cells[i]);
+                AppendString(daily, kDailyColumns[i]);
+                daily += ':';
+                if (IsDailyText(kDailyColumns[i])) {
+                    AppendString(daily, cells[i]);
                 } else if (cells[i].empty()) {
-                    daily_ += "null";
+                    daily += "null";
                 } else {
-                    daily_ += cells[i];
+                    daily += cells[i];
                 }
             }
-            daily_ += '}';
+            daily += '}';
         }
     }
 
@@ -721,13 +643,377 @@ private:
         return column == "devIDNO" || column == "date" || column == "firstDatetime" || column == "lastDatetime";
     }
 
-    static void Thin(Held& held, std::size_t places, std::size_t samples) {
-        if (held.track.size() > places) {
-            held.track = ThinTrack(held.track, places);
+    // The device's features in time order, one to a line: a trip's line
+    // through the kept places between its ends, the ends always. Returns how
+    // many were written.
+    std::uint64_t WriteFeatures(Device& device, const std::vector<TrackPoint>& track) {
+        std::string json;
+        if (!device.inOrder) {
+            // Not as the journey hands items out: all of them sorted in memory.
+            std::vector<Item> items;
+            items.reserve(device.items);
+            for (report::Spool* spool : {&device.movements, &device.fuelEvents}) {
+                for (Item item; spool->Next(device.record) && item.LoadFrom(device.record);) {
+                    items.push_back(std::move(item));
+                }
+            }
+            std::sort(items.begin(), items.end());
+            for (const Item& item : items) {
+                WriteFeature(json, item, track);
+            }
+            FailUnlessReadBack(device);
+            return device.items;
         }
-        if (held.chart.size() > samples) {
-            held.chart = ThinChart(held.chart, samples);
+        // The two merged: a trip or stop goes before a fuel event that starts with it.
+        Item movement;
+        Item event;
+        bool haveMovement = device.movements.Next(device.record) && movement.LoadFrom(device.record);
+        bool haveEvent = device.fuelEvents.Next(device.record) && event.LoadFrom(device.record);
+        while (haveMovement || haveEvent) {
+            if (haveMovement && (!haveEvent || movement.fixed.start <= event.fixed.start)) {
+                WriteFeature(json, movement, track);
+                haveMovement = device.movements.Next(device.record) && movement.LoadFrom(device.record);
+            } else {
+                WriteFeature(json, event, track);
+                haveEvent = device.fuelEvents.Next(device.record) && event.LoadFrom(device.record);
+            }
         }
+        FailUnlessReadBack(device);
+        return device.items;
+    }
+
+    // Items put aside that could not be read back would leave the page
+    // short of them: the output fails instead.
+    void FailUnlessReadBack(const Device& device) {
+        if (device.movements.Failed() || device.fuelEvents.Failed()) {
+            out_.Fail(kReadFailed);
+        }
+    }
+
+    void WriteFeature(std::string& json, const Item& item, const std::vector<TrackPoint>& track) {
+        json.clear();
+        json += features++ == 0 && !featuresBefore_ ? "\n{\"type\":\"Feature\",\"geometry\":" : ",\n{\"type\":\"Feature\",\"geometry\":";
+        if (item.fixed.shape == Item::Shape::kPoint) {
+            json += "{\"type\":\"Point\",\"coordinates\":";
+            Coordinates(json, item.fixed.fromLat, item.fixed.fromLng);
+            json += '}';
+        } else {
+            json += "{\"type\":\"LineString\",\"coordinates\":[";
+            Coordinates(json, item.fixed.fromLat, item.fixed.fromLng);
+            auto inside = std::upper_bound(track.begin(), track.end(), item.fixed.firstIndex,
+                                           [](std::uint64_t index, const TrackPoint& p) { return index < p.index; });
+            for (; inside != track.end() && inside->index < item.fixed.lastIndex; ++inside) {
+                json += ',';
+                Coordinates(json, inside->lat, inside->lng);
+            }
+            json += ',';
+            Coordinates(json, item.fixed.toLat, item.fixed.toLng);
+            json += "]}";
+        }
+        json += ',';
+        json += item.properties;
+        json += '}';
+        out_.Put(json);
+    }
+
+    static void Coordinates(std::string& json, std::int32_t lat, std::int32_t lng) {
+        json += '[';
+        AppendDegrees(json, lng);
+        json += ',';
+        AppendDegrees(json, lat);
+        json += ']';
+    }
+
+    OutputBuffer& out_;
+    const UtcOffset offset_;
+    const bool thinAhead_;
+    bool featuresBefore_ = false;
+    Journeys journeys_;
+    std::optional<Device> device_;
+    journey::DayBook book_;   // the days of the device
+
+    std::shared_ptr<const journey::Places> placesKeep_;
+    const journey::Places& places_;
+    const journey::WatchSettings watchSettings_;
+    const bool watching_;
+    journey::Watch watch_;
+};
+
+// The page: its head, then each device's part in turn (made here, one device
+// after another, or made elsewhere and handed over with TakePart), and at its
+// end every device's series, the days, the places, visits and stretches.
+class HtmlWriter final : public RecordWriter {
+public:
+    HtmlWriter(OutputBuffer& out, const WriterOptions& options)
+        : out_(out),
+          options_(options),
+          offset_(options.utcOffset),
+          tiles_(options.tiles),
+          lang_(options.lang),
+          stopSeconds_(options.journey.stopSeconds),
+          placesKeep_(options.places),
+          places_(options.places ? *options.places : NoPlaces()),
+          watchSettings_(options.watch),
+          watching_(options.watch.visits || options.watch.speeding) {}
+
+    void Begin() override {
+        // A page of a chosen language says so from its first line.
+        constexpr std::string_view kHtmlLang = "<html lang=\"en\">";
+        const std::size_t at = report::kPageHead.find(kHtmlLang);
+        if (lang_ == "zh" && at != std::string_view::npos) {
+            out_.Put(report::kPageHead.substr(0, at));
+            out_.Put("<html lang=\"zh-CN\">");
+            out_.Put(report::kPageHead.substr(at + kHtmlLang.size()));
+        } else {
+            out_.Put(report::kPageHead);
+        }
+        out_.Put("<script type=\"application/geo+json\" id=\"gorvane-data\">"
+                 "{\"type\":\"FeatureCollection\",\"features\":[");
+    }
+
+    // A device's files, one after another: each device is a part of its
+    // own, which writes its features here as it ends.
+    void BeginFile(const FileInfo& file) override {
+        std::string deviceId = ToUtf8(file.deviceId);
+        if (part_ && deviceId != partDevice_) {
+            FinishPart();
+        }
+        if (!part_) {
+            part_ = std::make_unique<DevicePage>(options_, out_, false);
+            part_->FeaturesBefore(featuresWritten_ > 0);
+            partDevice_ = std::move(deviceId);
+        }
+        part_->BeginFile(file);
+    }
+
+    void Records(std::int32_t firstRow, std::span<const TrackRecord> records) override {
+        part_->Records(firstRow, records);
+    }
+
+    bool EndFile(track::TextView path) override { return part_->EndFile(path); }
+
+    void End() override {
+        FinishPart();
+        std::string series = "]}</script>\n<script type=\"application/json\" id=\"gorvane-series\">{\"generator\":";
+        AppendString(series, "gorvane-export " GORVANE_VERSION);
+        series += ",\"timeZone\":";
+        if (offset_) {
+            AppendString(series, OffsetText(*offset_));
+        } else {
+            series += "null";
+        }
+        series += ",\"tiles\":";
+        AppendString(series, tiles_);
+        series += ",\"stopSeconds\":";
+        series += std::to_string(stopSeconds_);
+        series += ",\"lang\":";
+        if (lang_.empty()) {
+            series += "null";
+        } else {
+            AppendString(series, lang_);
+        }
+        if (watchSettings_.speeding) {
+            series += ",\"speedLimit\":";
+            if (watchSettings_.speedLimit != 0) {
+                series += '"';
+                AppendScaled<1>(series, watchSettings_.speedLimit);
+                series += '"';
+            } else {
+                series += "null";
+            }
+        }
+        const bool fleet = held_.size() > 1;
+        if (fleet) {
+            // The fleet's distance, rounded once from the sum of its trips.
+            series += ",\"driveKm\":\"";
+            series += KilometresText(fleetKm_);
+            series += "\",\"files\":{\"columns\":[";
+            for (std::size_t i = 0; i < kSummaryColumns.size(); ++i) {
+                if (i != 0) {
+                    series += ',';
+                }
+                AppendString(series, kSummaryColumns[i]);
+            }
+            series += "],\"rows\":[";
+            for (std::size_t i = 0; i < files_.size(); ++i) {
+                const File& file = files_[i];
+                series += i == 0 ? "\n[" : ",\n[";
+                series += file.pathJson;
+                series += ',';
+                series += file.deviceJson;
+                file.AppendSummaryCells(series);
+                series += ']';
+            }
+            series += "]},\"devices\":[";
+        } else {
+            series += ",\"files\":[";
+            for (std::size_t i = 0; i < files_.size(); ++i) {
+                const File& file = files_[i];
+                series += i == 0 ? "\n{\"path\":" : ",\n{\"path\":";
+                series += file.pathJson;
+                series += ",\"devIDNO\":";
+                series += file.deviceJson;
+                series += ",\"summary\":";
+                file.AppendSummary(series);
+                series += '}';
+            }
+            series += "],\"devices\":[";
+        }
+        out_.Put(series);
+        WriteDevices();
+        out_.Put("]}</script>\n<script type=\"application/json\" id=\"gorvane-daily\">[");
+        out_.Put(daily_);
+        out_.Put("]</script>\n");
+        if (watching_) {
+            WritePlaces();
+            out_.Put("<script type=\"application/geo+json\" id=\"gorvane-visits\">"
+                     "{\"type\":\"FeatureCollection\",\"features\":[");
+            PutFeatures(visits_);
+            out_.Put("\n]}</script>\n<script type=\"application/geo+json\" id=\"gorvane-speeding\">"
+                     "{\"type\":\"FeatureCollection\",\"features\":[");
+            PutFeatures(speeding_);
+            out_.Put("\n]}</script>\n");
+        }
+        out_.Put(report::kPageTail);
+    }
+
+    bool FollowsJourneys() const noexcept override { return true; }
+
+    bool WritesInParts() const noexcept override { return true; }
+
+    std::unique_ptr<RecordWriter> Part(OutputBuffer& out, Notes&) const override {
+        return std::make_unique<DevicePage>(options_, out, true);
+    }
+
+    void TakePart(RecordWriter& part) override {
+        auto& device = dynamic_cast<DevicePage&>(part);
+        if (featuresWritten_ > 0 && device.features > 0) {
+            out_.Put(',');
+        }
+        Take(device);
+    }
+
+private:
+    void FinishPart() {
+        if (part_) {
+            part_->End();
+            Take(*part_);
+            part_.reset();
+        }
+    }
+
+    // A device's part that has ended, its features written.
+    void Take(DevicePage& part) {
+        featuresWritten_ += part.features;
+        files_.insert(files_.end(), std::make_move_iterator(part.files.begin()),
+                      std::make_move_iterator(part.files.end()));
+        fleetKm_ += part.km;
+        JoinRows(daily_, daysWritten_, part.daily, part.days);
+        Join(visits_, part.visits);
+        Join(speeding_, part.speeding);
+        if (!part.held) {
+            return;
+        }
+        // With a second device the page is a fleet's: every device is held
+        // thinned, so that memory stays small however many there are.
+        if (held_.empty()) {
+            held_.push_back(std::move(*part.held));
+            firstThinned_ = std::move(part.heldThinned);
+            return;
+        }
+        if (held_.size() == 1) {
+            if (firstThinned_) {
+                held_.front() = std::move(*firstThinned_);
+                firstThinned_.reset();
+            } else {
+                Thin(held_.front(), kHeldPlaces, kHeldSamples);
+            }
+        }
+        if (part.heldThinned) {
+            held_.push_back(std::move(*part.heldThinned));
+        } else {
+            held_.push_back(std::move(*part.held));
+            Thin(held_.back(), kHeldPlaces, kHeldSamples);
+        }
+    }
+
+    // A device's features after those before them, each after its separator.
+    void Join(report::Spool& into, report::Spool& part) {
+        while (part.Next(feature_)) {
+            feature_.insert(0, into.size() == 0 ? "\n" : ",\n");
+            into.Put(feature_);
+        }
+        if (part.Failed()) {
+            out_.Fail(kReadFailed);
+        }
+    }
+
+    void PutFeatures(report::Spool& features) {
+        while (features.Next(feature_)) {
+            out_.Put(feature_);
+        }
+        if (features.Failed()) {
+            out_.Fail(kReadFailed);
+        }
+    }
+
+    // The places: a circle as its centre with its radius, an area as a
+    // Polygon or MultiPolygon whose rings end where they begin.
+    void WritePlaces() {
+        out_.Put("<script type=\"application/geo+json\" id=\"gorvane-places\">"
+                 "{\"type\":\"FeatureCollection\",\"features\":[");
+        std::string json;
+        const auto vertex = [&](const journey::Vertex& v) {
+            json += '[';
+            json += DegreesText(v.lng);
+            json += ',';
+            json += DegreesText(v.lat);
+            json += ']';
+        };
+        for (std::size_t i = 0; i < places_.size(); ++i) {
+            const journey::Place& place = places_[i];
+            json.clear();
+            json += i == 0 ? "\n{\"type\":\"Feature\",\"geometry\":" : ",\n{\"type\":\"Feature\",\"geometry\":";
+            if (place.IsCircle()) {
+                json += "{\"type\":\"Point\",\"coordinates\":";
+                vertex(journey::Vertex{place.lng, place.lat});
+            } else {
+                const bool multi = place.polygons.size() > 1;
+                json += multi ? "{\"type\":\"MultiPolygon\",\"coordinates\":[" : "{\"type\":\"Polygon\",\"coordinates\":";
+                for (std::size_t p = 0; p < place.polygons.size(); ++p) {
+                    json += p == 0 ? "[" : ",[";
+                    const journey::Polygon& polygon = place.polygons[p];
+                    for (std::size_t r = 0; r < polygon.rings.size(); ++r) {
+                        json += r == 0 ? "[" : ",[";
+                        for (const journey::Vertex& v : polygon.rings[r]) {
+                            vertex(v);
+                            json += ',';
+                        }
+                        vertex(polygon.rings[r].front());
+                        json += ']';
+                    }
+                    json += ']';
+                }
+                json += multi ? "]" : "";
+            }
+            json += "},\"properties\":{\"name\":";
+            AppendString(json, place.name);
+            json += ",\"centre\":";
+            vertex(journey::Vertex{place.lng, place.lat});
+            if (place.IsCircle()) {
+                json += ",\"radius\":";
+                json += KilometresText(place.radiusMetres);   // metres with three decimals
+            }
+            json += ",\"speedLimit\":";
+            if (place.speedLimit) {
+                AppendScaled<1>(json, *place.speedLimit);
+            } else {
+                json += "null";
+            }
+            json += "}}";
+            out_.Put(json);
+        }
+        out_.Put("\n]}</script>\n");
     }
 
     // The devices' series. One device keeps its track and chart as they are;
@@ -808,87 +1094,17 @@ private:
         }
     }
 
-    // The device's features in time order, one to a line: a trip's line
-    // through the kept places between its ends, the ends always. Returns how
-    // many were written.
-    std::uint64_t WriteFeatures(Device& device, const std::vector<TrackPoint>& track) {
-        std::string json;
-        if (!device.inOrder) {
-            // Not as the journey hands items out: all of them sorted in memory.
-            std::vector<Item> items;
-            items.reserve(device.items);
-            for (report::Spool* spool : {&device.movements, &device.fuelEvents}) {
-                for (Item item; spool->Next(device.record) && item.LoadFrom(device.record);) {
-                    items.push_back(std::move(item));
-                }
-            }
-            std::sort(items.begin(), items.end());
-            for (const Item& item : items) {
-                WriteFeature(json, item, track);
-            }
-            return device.items;
-        }
-        // The two merged: a trip or stop goes before a fuel event that starts with it.
-        Item movement;
-        Item event;
-        bool haveMovement = device.movements.Next(device.record) && movement.LoadFrom(device.record);
-        bool haveEvent = device.fuelEvents.Next(device.record) && event.LoadFrom(device.record);
-        while (haveMovement || haveEvent) {
-            if (haveMovement && (!haveEvent || movement.fixed.start <= event.fixed.start)) {
-                WriteFeature(json, movement, track);
-                haveMovement = device.movements.Next(device.record) && movement.LoadFrom(device.record);
-            } else {
-                WriteFeature(json, event, track);
-                haveEvent = device.fuelEvents.Next(device.record) && event.LoadFrom(device.record);
-            }
-        }
-        return device.items;
-    }
-
-    void WriteFeature(std::string& json, const Item& item, const std::vector<TrackPoint>& track) {
-        json.clear();
-        json += featuresWritten_++ == 0 ? "\n{\"type\":\"Feature\",\"geometry\":" : ",\n{\"type\":\"Feature\",\"geometry\":";
-        if (item.fixed.shape == Item::Shape::kPoint) {
-            json += "{\"type\":\"Point\",\"coordinates\":";
-            Coordinates(json, item.fixed.fromLat, item.fixed.fromLng);
-            json += '}';
-        } else {
-            json += "{\"type\":\"LineString\",\"coordinates\":[";
-            Coordinates(json, item.fixed.fromLat, item.fixed.fromLng);
-            auto inside = std::upper_bound(track.begin(), track.end(), item.fixed.firstIndex,
-                                           [](std::uint64_t index, const TrackPoint& p) { return index < p.index; });
-            for (; inside != track.end() && inside->index < item.fixed.lastIndex; ++inside) {
-                json += ',';
-                Coordinates(json, inside->lat, inside->lng);
-            }
-            json += ',';
-            Coordinates(json, item.fixed.toLat, item.fixed.toLng);
-            json += "]}";
-        }
-        json += ',';
-        json += item.properties;
-        json += '}';
-        out_.Put(json);
-    }
-
-    static void Coordinates(std::string& json, std::int32_t lat, std::int32_t lng) {
-        json += '[';
-        AppendDegrees(json, lng);
-        json += ',';
-        AppendDegrees(json, lat);
-        json += ']';
-    }
-
-    formats::OutputBuffer& out_;
-    const formats::UtcOffset offset_;
+    OutputBuffer& out_;
+    const WriterOptions options_;   // for the devices' parts
+    const UtcOffset offset_;
     const std::string tiles_;
     const std::string lang_;  // "zh", "en", or empty: the browser's
     const std::int64_t stopSeconds_;  // the journey's stop time, for the page's playback
-    journey::Journeys journeys_;
-    std::vector<File> files_;  // by the items' file numbers
-    std::optional<Device> device_;
+    std::unique_ptr<DevicePage> part_;   // the device being read, one after another
+    std::string partDevice_;
+    std::vector<File> files_;  // every device's, in order
     std::vector<Held> held_;  // the series of the devices finished
-    journey::DayBook book_;   // the days of the device being read
+    std::optional<Held> firstThinned_;   // the first device's, thinned ahead
     std::string daily_;       // the --daily rows of the devices finished, safe for the script
     std::uint64_t daysWritten_ = 0;
 
@@ -899,16 +1115,15 @@ private:
     const journey::Places& places_;
     const journey::WatchSettings watchSettings_;
     const bool watching_;
-    journey::Watch watch_;
-    std::string visits_;     // the features of the visits, safe for the script
-    std::string speeding_;   // and of the stretches
-    std::uint64_t visitCount_ = 0;
-    std::uint64_t stretchCount_ = 0;
+    report::Spool visits_;     // the features of the visits, safe for the script,
+    report::Spool speeding_;   // and of the stretches, each after its separator
+    std::string feature_;      // the one being moved or written
 };
 
 }  // namespace
 
-std::unique_ptr<formats::RecordWriter> MakeHtmlWriter(const formats::WriterOptions& options, formats::OutputBuffer& out) {
+std::unique_ptr<formats::RecordWriter> MakeHtmlWriter(const formats::WriterOptions& options,
+                                                      formats::OutputBuffer& out) {
     return std::make_unique<HtmlWriter>(out, options);
 }
 

@@ -1,35 +1,13 @@
 #include "report/Spool.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
-#ifdef _WIN32
-#include <process.h>
-#endif
+#include "formats/Output.h"
 
 namespace report {
 
 namespace {
-
-std::FILE* OpenTemporary() {
-#ifdef _WIN32
-    // The C library's tmpfile() would make its file in the drive's root.
-    // "T": kept in memory if it can be; "D": deleted when it is closed.
-    static std::atomic<unsigned> serial{0};
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error) {
-        return nullptr;
-    }
-    const std::wstring name = L"gorvane-" + std::to_wstring(_getpid()) + L"-" + std::to_wstring(serial++) + L".tmp";
-    return _wfopen((folder / name).c_str(), L"w+bTD");
-#else
-    return std::tmpfile();
-#endif
-}
 
 void PutLength(std::string& into, std::uint32_t length) {
     char bytes[4];
@@ -38,6 +16,8 @@ void PutLength(std::string& into, std::uint32_t length) {
 }
 
 }  // namespace
+
+Spool::Spool(Opener open) : open_(open != nullptr ? open : formats::OpenTemporaryFile) {}
 
 void Spool::Put(std::string_view record) {
     PutLength(memory_, static_cast<std::uint32_t>(record.size()));
@@ -50,7 +30,7 @@ void Spool::Put(std::string_view record) {
 
 bool Spool::Spill() {
     if (!file_) {
-        file_.reset(OpenTemporary());
+        file_.reset(open_());
         if (!file_) {
             return false;
         }
@@ -68,7 +48,11 @@ bool Spool::Spill() {
 bool Spool::Next(std::string& record) {
     if (!reading_) {
         reading_ = true;
-        fileDone_ = !file_ || std::fflush(file_.get()) != 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0;
+        fileDone_ = !file_;
+        if (file_ && (std::fflush(file_.get()) != 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0)) {
+            fileDone_ = true;
+            failed_ = true;
+        }
     }
     if (!fileDone_) {
         if (ReadFromFile(record)) {
@@ -76,6 +60,12 @@ bool Spool::Next(std::string& record) {
         }
         fileDone_ = true;
         file_.reset();
+        if (failed_) {
+            return false;   // the records after those lost are not handed out as if none were
+        }
+    }
+    if (failed_) {
+        return false;
     }
     if (memoryAt_ + 4 > memory_.size()) {
         return false;
@@ -90,13 +80,20 @@ bool Spool::Next(std::string& record) {
 
 bool Spool::ReadFromFile(std::string& record) {
     std::uint32_t length = 0;
-    if (fileAt_ + sizeof length > fileBytes_ ||
-        std::fread(&length, 1, sizeof length, file_.get()) != sizeof length) {
+    if (fileAt_ + sizeof length > fileBytes_) {
+        return false;   // every record of the file read back
+    }
+    if (std::fread(&length, 1, sizeof length, file_.get()) != sizeof length) {
+        failed_ = true;
         return false;
     }
     record.resize(length);
     fileAt_ += sizeof length + length;
-    return fileAt_ <= fileBytes_ && std::fread(record.data(), 1, length, file_.get()) == length;
+    if (fileAt_ > fileBytes_ || std::fread(record.data(), 1, length, file_.get()) != length) {
+        failed_ = true;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace report

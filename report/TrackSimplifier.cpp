@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace report {
@@ -57,13 +58,14 @@ double FlatDistance(const Flat& p, const Flat& a, const Flat& b) noexcept {
 
 }  // namespace
 
-void MarkDouglasPeucker(const TrackPoint* points, std::size_t n, double tolerance, std::vector<bool>& keep) {
-    keep.assign(n, false);
+void ReachOfDouglasPeucker(const TrackPoint* points, std::size_t n, double least, std::vector<double>& reach) {
+    constexpr double kAlways = std::numeric_limits<double>::infinity();
+    reach.assign(n, -1.0);
     if (n == 0) {
         return;
     }
-    keep[0] = true;
-    keep[n - 1] = true;
+    reach[0] = kAlways;
+    reach[n - 1] = kAlways;
     if (n <= 2) {
         return;
     }
@@ -81,29 +83,46 @@ void MarkDouglasPeucker(const TrackPoint* points, std::size_t n, double toleranc
         }
         flat[i] = {dLng * east, (static_cast<double>(points[i].lat) - static_cast<double>(points[0].lat)) * north};
     }
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    spans.emplace_back(0, n - 1);
+    // A span, and the least distance of the splits that led to it: a point
+    // that splits it is kept below the lesser of that and its own distance.
+    struct Span {
+        std::size_t first;
+        std::size_t last;
+        double bound;
+    };
+    std::vector<Span> spans;
+    spans.push_back({0, n - 1, kAlways});
     while (!spans.empty()) {
-        const auto [first, last] = spans.back();
+        const Span span = spans.back();
         spans.pop_back();
         double farthest = -1;
-        std::size_t at = first;
-        for (std::size_t i = first + 1; i < last; ++i) {
-            const double d = FlatDistance(flat[i], flat[first], flat[last]);
+        std::size_t at = span.first;
+        for (std::size_t i = span.first + 1; i < span.last; ++i) {
+            const double d = FlatDistance(flat[i], flat[span.first], flat[span.last]);
             if (d > farthest) {
                 farthest = d;
                 at = i;
             }
         }
-        if (farthest > tolerance) {
-            keep[at] = true;
-            if (at - first > 1) {
-                spans.emplace_back(first, at);
+        if (farthest > least) {
+            const double bound = std::min(span.bound, farthest);
+            reach[at] = bound;
+            if (at - span.first > 1) {
+                spans.push_back({span.first, at, bound});
             }
-            if (last - at > 1) {
-                spans.emplace_back(at, last);
+            if (span.last - at > 1) {
+                spans.push_back({at, span.last, bound});
             }
         }
+    }
+}
+
+void MarkDouglasPeucker(const TrackPoint* points, std::size_t n, double tolerance, std::vector<bool>& keep) {
+    std::vector<double> reach;
+    ReachOfDouglasPeucker(points, n, tolerance, reach);
+    keep.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        keep[i] = reach[i] > tolerance;
     }
 }
 
@@ -175,16 +194,20 @@ std::vector<TrackPoint> ThinTrack(const std::vector<TrackPoint>& points, std::si
     if (points.size() <= most) {
         return points;
     }
-    std::vector<bool> keep;
-    std::vector<TrackPoint> kept;
-    for (double tolerance = 5.0;; tolerance *= 2) {
-        MarkDouglasPeucker(points.data(), points.size(), tolerance, keep);
-        if (static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true)) <= most || tolerance > 4e7) {
+    // One pass finds what every tolerance from the first keeps.
+    constexpr double kFirstTolerance = 5.0;
+    std::vector<double> reach;
+    ReachOfDouglasPeucker(points.data(), points.size(), kFirstTolerance, reach);
+    double tolerance = kFirstTolerance;
+    for (;; tolerance *= 2) {
+        const auto kept = std::count_if(reach.begin(), reach.end(), [&](double r) { return r > tolerance; });
+        if (static_cast<std::size_t>(kept) <= most || tolerance > 4e7) {
             break;
         }
     }
+    std::vector<TrackPoint> kept;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (keep[i]) {
+        if (reach[i] > tolerance) {
             kept.push_back(points[i]);
         }
     }

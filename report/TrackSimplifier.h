@@ -60,6 +60,13 @@ std::vector<TrackPoint> ThinTrack(const std::vector<TrackPoint>& points, std::si
 // earth around the first point.
 void MarkDouglasPeucker(const TrackPoint* points, std::size_t n, double tolerance, std::vector<bool>& keep);
 
+// The same for every tolerance of at least `least` at once: Douglas–Peucker
+// with a tolerance t >= least keeps points[i] when reach[i] > t (the first
+// and the last always, at infinity). The splits are the same whatever the
+// tolerance, and a larger one stops sooner, so a point stays while its own
+// distance and that of every split above it are larger than the tolerance.
+void ReachOfDouglasPeucker(const TrackPoint* points, std::size_t n, double least, std::vector<double>& reach);
+
 // The distance in metres from `p` to the segment from `a` to `b`.
 double MetresFromSegment(const TrackPoint& p, const TrackPoint& a, const TrackPoint& b) noexcept;
 

@@ -11,11 +11,12 @@ std::unique_ptr<formats::RecordWriter> MakeRecordWriter(const formats::WriterOpt
 
 bool RunExport(std::span<const track::Text> paths, const formats::WriterOptions& options, formats::OutputBuffer& out, formats::Notes& notes,
                bool salvage, const formats::FileOpener& open) {
-    if (formats::CanWriteOnThreads(options)) {
-        return formats::WriteOnThreads(paths, options, out, notes, salvage, open);
-    }
     const auto writer = MakeRecordWriter(options, out, notes);
-    return formats::WriteRecords(paths, *writer, out, notes, salvage, open);
+    if (options.threads > 1 && !writer->FollowsJourneys() &&
+        (options.format == formats::Format::kCsv || options.format == formats::Format::kTsv)) {
+        return formats::WriteRowsOnThreads(paths, options, out, notes, salvage, open);
+    }
+    return formats::WriteRecords(paths, *writer, out, notes, salvage, open, options.threads);
 }
 
 }  // namespace report

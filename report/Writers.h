@@ -33,9 +33,9 @@ std::unique_ptr<formats::RecordWriter> MakeHtmlWriter(const formats::WriterOptio
 std::unique_ptr<formats::RecordWriter> MakeRecordWriter(const formats::WriterOptions& options, formats::OutputBuffer& out, formats::Notes& notes);
 
 // Writes the records of `paths` (track files or folders, in this order) into
-// `out` as `options` ask (WriteRecords with MakeRecordWriter's writer, or
-// the same bytes on options.threads threads where WriteOnThreads can). Does
-// not flush `out`. Returns false when a file was refused or cut short.
+// `out` as `options` ask (WriteRecords with MakeRecordWriter's writer on
+// options.threads threads, or WriteRowsOnThreads for the records' CSV and
+// TSV). Does not flush `out`. Returns false when a file was refused or cut short.
 bool RunExport(std::span<const track::Text> paths, const formats::WriterOptions& options, formats::OutputBuffer& out, formats::Notes& notes,
                bool salvage = false, const formats::FileOpener& open = track::OpenForReading);
 

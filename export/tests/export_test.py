@@ -2090,6 +2090,100 @@ def group_threads(program, work, check, _):
         check.equal(f"large files {mode}: every row", lines, 60_000 + ("--no-header" not in mode))
 
 
+def winding_fleet(folder, seed, devices=5, records=26_000):
+    """Vans that wander a random walk, a record every 10 s over three days,
+    long enough that a fleet's page thins their tracks and charts; a device
+    whose only file is refused comes first, so that it holds no series."""
+    import random
+    rnd = random.Random(seed)
+    write(folder, "600-20191225.dat", b"\0" * 100)
+    for d in range(devices):
+        lat, lng, fuel, mileage = 22_000_000 + d * 50_000, 114_000_000, 6000, 1_000_000
+        for day in range(3):
+            out = []
+            for i in range(records // 3):
+                t = i * 10
+                moving = (i // 90) % 3 != 0
+                if moving:
+                    lat += rnd.randrange(-900, 1500)
+                    lng += rnd.randrange(-1500, 1500)
+                    mileage += 150
+                    fuel -= rnd.choice([0, 1])
+                elif rnd.random() < 0.01:
+                    fuel += rnd.choice([-1, 1]) * 800
+                out.append(record(packed_time(2019, 12, 25 + day, t // 3600 % 24, t // 60 % 60, t % 60),
+                                  speed_fuel(rnd.randrange(0, 900) if moving else 0, max(fuel, 1)), mileage, lng, lat))
+            write(folder, f"{601 + d}-201912{25 + day}.dat", b"".join(out))
+
+
+def group_page_threads(program, work, check, _):
+    """The page of a fleet is worked out a device at a time on the threads:
+    the same bytes on 1, 2 and 5 threads, for fleets whose tracks and charts
+    the page thins, with and without a device that holds no series, with
+    places and a speed limit, and on the example fleet."""
+    top = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    folder = os.path.join(work, "winding")
+    os.mkdir(folder)
+    winding_fleet(folder, 3)
+    places = program.path(write(work, "places.csv", b"name,lat,lng,radius,speedLimit\n"
+                                b"a,22.01,114.0,3000,40\nb,22.2,114.01,5000,\n"))
+    given = program.path(folder)
+    cases = [("winding fleet", [given]),
+             ("winding fleet, the refused device last", [program.join(given, f"60{d}-201912{25 + day}.dat")
+                                                         for d in range(1, 6) for day in range(3)]
+              + [program.join(given, "600-20191225.dat")]),
+             ("two winding vans", [program.join(given, f"60{d}-201912{25 + day}.dat")
+                                   for d in (2, 1) for day in range(3)])]
+    example = os.path.join(work, "example")
+    subprocess.run([sys.executable, os.path.join(top, "scripts", "make-fleet.py"), example], check=True,
+                   stdout=subprocess.DEVNULL)
+    cases.append(("the example fleet", [program.path(example)]))
+    for what, paths in cases:
+        for mode in (["-f", "html"], ["-f", "html", "--lang=zh", f"--places={places}", "--speed-limit=50"]):
+            runs = [program.run(f"--threads={n}", *mode, *paths) for n in (1, 2, 5)]
+            page = runs[0][1].decode("utf-8")
+            runs = [(status, hashlib.sha256(out).hexdigest(), err) for status, out, err in runs]
+            check.equal(f"{what} {mode[2:]}: the same page on 1, 2 and 5 threads", runs[1:], [runs[0]] * 2)
+            features, series = report_data(page)
+            devices = len(series["devices"])
+            check.true(f"{what}: vehicles", devices >= 2, devices)
+            most = max(250, 60_000 // devices)
+            check.true(f"{what}: each track within the page's share",
+                       all(0 < len(d["track"]["t"]) <= most for d in series["devices"]),
+                       [len(d["track"]["t"]) for d in series["devices"]])
+            check.equal(f"{what}: every vehicle's features, in order",
+                        sum(d["features"] for d in series["devices"]), len(features["features"]))
+
+
+def group_part_memory(program, work, check, _):
+    """A device written on the threads puts its output aside in bounded
+    memory, however much it writes: a parked vehicle whose fuel reading swings
+    (a fill or a drain every three records) peaks on two threads about where
+    it peaks on one."""
+    if program.windows or not os.path.exists("/usr/bin/time"):
+        print("part-memory: natively, with GNU time, only")
+        return SKIPPED
+    count = 600_000
+    start = datetime(2019, 12, 1)
+    times = (start + timedelta(seconds=10 * k) for k in range(count))
+    swing = b"".join(record(packed_time(t.year, t.month, t.day, t.hour, t.minute, t.second),
+                            speed_fuel(0, 4000 if k // 3 % 2 == 0 else 6000), 1_000_000, 114_057_865, 22_543_123)
+                     for k, t in enumerate(times))
+    path = write(work, "4-20191201.dat", swing)
+    del swing
+    timing = os.path.join(work, "time")
+    for mode in (["--fuel"], ["-f", "html"], ["--trips"]):
+        peaks = []
+        for threads in (1, 2):
+            # GNU time: the peak of the program alone.
+            done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", timing, program.exe, f"--threads={threads}",
+                                   *mode, path], stdout=subprocess.DEVNULL)
+            with open(timing) as f:
+                peaks.append(int(f.read().split()[-1]) // 1024)
+            check.equal(f"{mode} on {threads} threads: exit status", done.returncode, 0)
+        check.true(f"{mode}: peak MiB on 1 and 2 threads {peaks}: within 8 MiB", peaks[1] <= peaks[0] + 8, peaks)
+
+
 def parked(day, first_minute, minutes):
     """Device 7 parked at one place, a record a minute of 2019-12-DAY."""
     return b"".join(record(packed_time(2019, 12, day, m // 60, m % 60, 0), speed_fuel(0, 5000), 1_000_000,
@@ -2301,6 +2395,40 @@ def group_places(program, work, check, _):
                code == 0 and all(f"{name}: " in out.decode() for name in SPEEDING_HEADER.split(",")), out[-400:])
 
 
+def many_visits(cycles):
+    """Device 603 goes in and out of the customer's circle every 150 s: two
+    records inside at 120 km/h (a visit of 10 s, and a stretch above the
+    place's 20), then 13 outside at 30 km/h, 1.1 km to the north."""
+    van = Drive(0, 0, 22_560_000, 5000)
+    for _ in range(cycles):
+        for k in range(15):
+            van.clock += 10
+            van.lat = 22_560_000 if k < 2 else 22_570_000
+            van.write(1200 if k < 2 else 300)
+    return van.data()
+
+
+def group_places_many(program, work, check, _):
+    """A page of thousands of visits and stretches, more than the page keeps in memory: it puts them aside and
+    still carries exactly the features of --visits and --speeding -f geojson of the same run."""
+    cycles = 4000
+    folder = os.path.join(work, "many")
+    os.mkdir(folder)
+    write(folder, "603-20191225.dat", many_visits(cycles))
+    places = program.path(write(work, "places.geojson", PLACES_GEOJSON))
+    rules = [f"--places={places}", "--speed-limit=100", "--visit-minutes=0"]
+    html = report_run(program, check, "the page of many visits", *rules, program.path(folder))
+    if html is None:
+        return
+    for mode, options in (("visits", rules[::2]), ("speeding", rules[:2])):
+        page = raw_script(html, f"gorvane-{mode}")
+        code, out, err = program.run(f"--{mode}", "-f", "geojson", *options, program.path(folder))
+        features = json.loads(out)["features"] if code == 0 else []
+        check.equal(f"the page's {mode}: as many as made, more than a MiB of them", (code, err, len(features),
+                    len(page.encode()) > 1 << 20), (0, "", cycles, True))
+        check.true(f"the page's {mode} are --{mode}'s features", json.loads(page) == json.loads(out))
+
+
 def group_places_usage(program, work, check, _):
     """Places files that are not right, and the options of visits and speeding: usage errors, nothing written."""
     track = program.path(write(work, "12345-20191201.dat", WORKED))
@@ -2339,11 +2467,16 @@ def group_places_usage(program, work, check, _):
         (["--visits", "--trips", f"--places={places}"], "--visits and --speeding do not combine with --summary"),
         (["--speeding", "--speed-limit=90", "-f", "kml"], "--speeding writes csv, tsv or geojson only"),
         (["--visits", f"--places={places}", "-f", "html"], "--visits writes csv, tsv or geojson only"),
-        ([f"--places={places}"], "--places applies to --visits, --speeding and html only"),
-        (["--trips", "--speed-limit=90"], "--speed-limit applies to --speeding and html only"),
-        (["--speeding", "--speed-limit=90", "--visit-minutes=5"], "--visit-minutes applies to --visits and html only"),
+        ([f"--places={places}"], "--places applies to --visits, --speeding, html and xlsx only"),
+        (["--trips", "--speed-limit=90"], "--speed-limit applies to --speeding, html and xlsx only"),
+        (["--speeding", "--speed-limit=90", "--visit-minutes=5"],
+         "--visit-minutes applies to --visits, html and xlsx with --places only"),
         (["--visits", f"--places={places}", "--speeding-seconds=5"],
-         "--speeding-seconds applies to --speeding and html only"),
+         "--speeding-seconds applies to --speeding, html and xlsx with --speed-limit only"),
+        (["-f", "xlsx", "--visit-minutes=5"], "--visit-minutes applies to --visits, html and xlsx with --places only"),
+        (["-f", "xlsx", f"--places={places}", "--speeding-seconds=5"],
+         "--speeding-seconds applies to --speeding, html and xlsx with --speed-limit only"),
+        (["-f", "xlsx", "--visits", f"--places={places}"], "--visits writes csv, tsv or geojson only"),
         (["--speeding", "--speed-limit=0"], "invalid value '0' for --speed-limit (km/h"),
         (["--speeding", "--speed-limit=fast"], "invalid value 'fast' for --speed-limit (km/h"),
         (["--speeding", "--speed-limit=90", "--speeding-seconds=0"], "invalid value '0' for --speeding-seconds"),
@@ -2467,7 +2600,7 @@ def group_duckdb(program, work, check, _):
 
 XLSX_SHEETS = [("Records", []), ("Files", ["--summary"]), ("Daily", ["--daily"]), ("Trips", ["--trips"]),
                ("Fuel", ["--fuel"])]
-XLSX_TEXT_COLUMNS = {"path", "devIDNO", "kind"}
+XLSX_TEXT_COLUMNS = {"path", "devIDNO", "kind", "place"}
 
 
 def openpyxl_module():
@@ -2522,6 +2655,30 @@ def xlsx_cell_check(check, where, cell, heading, text):
                 (float(text), "0" if decimals == 0 else "0." + "0" * decimals))
 
 
+def xlsx_sheet_check(check, sheet, name, code, rows, err, status=0, least=2):
+    """A sheet against the CSV of the same table (the run's status, its rows
+    of cells, the heading's among them, and standard error): heading row
+    bold, frozen and filtered, widths that fit, every cell typed and equal."""
+    check.true(f"{name}: the CSV has rows", code == status and len(rows) >= least, (code, err))
+    cells = [list(row) for row in sheet.iter_rows()]
+    check.equal(f"{name}: the heading row", [c.value for c in cells[0]], rows[0])
+    check.true(f"{name}: the heading is bold", all(c.font.b for c in cells[0]))
+    check.equal(f"{name}: rows", len(cells), len(rows))
+    check.equal(f"{name}: the heading stays in view", sheet.freeze_panes, "A2")
+    check.equal(f"{name}: the filter", sheet.auto_filter.ref, f"A1:{column_letter(len(rows[0]))}{len(rows)}")
+    for column, heading in enumerate(rows[0]):
+        width = sheet.column_dimensions[column_letter(column + 1)].width
+        longest = max(len(r[column]) for r in rows if column < len(r))
+        check.true(f"{name}: {heading} is wide enough for its texts", width >= longest, (width, longest))
+    for number, (row, texts) in enumerate(zip(cells[1:], rows[1:]), start=2):
+        padded = row + [None] * (len(texts) - len(row))
+        for heading, cell, text in zip(rows[0], padded, texts):
+            if cell is None:
+                check.equal(f"{name}!{heading}{number}: empty", text, "")
+            else:
+                xlsx_cell_check(check, f"{name}!{heading}{number}", cell, heading, text)
+
+
 def xlsx_files(program, work):
     """The hand-worked journeys, a device id with leading zeros whose records
     hold dates that are not real, and a Chinese file name."""
@@ -2550,33 +2707,96 @@ def group_xlsx(program, work, check, _):
 
     book = openpyxl.load_workbook(saved)
     check.equal("the sheets, in order", book.sheetnames, [name for name, _ in XLSX_SHEETS])
-    for name, mode in XLSX_SHEETS:
-        code, out, err = program.run(*(mode + ["--stop-minutes=2"] if mode else []), *paths)
-        rows = [row for row in rows_of(out) if row != [""]]
-        check.true(f"{name}: the CSV has rows", code == 0 and len(rows) > 1, (code, err))
-        sheet = book[name]
-        cells = [list(row) for row in sheet.iter_rows()]
-        check.equal(f"{name}: the heading row", [c.value for c in cells[0]], rows[0])
-        check.true(f"{name}: the heading is bold", all(c.font.b for c in cells[0]))
-        check.equal(f"{name}: rows", len(cells), len(rows))
-        check.equal(f"{name}: the heading stays in view", sheet.freeze_panes, "A2")
-        check.equal(f"{name}: the filter", sheet.auto_filter.ref, f"A1:{column_letter(len(rows[0]))}{len(rows)}")
-        for column, heading in enumerate(rows[0]):
-            width = sheet.column_dimensions[column_letter(column + 1)].width
-            longest = max(len(r[column]) for r in rows if column < len(r))
-            check.true(f"{name}: {heading} is wide enough for its texts", width >= longest, (width, longest))
-        for number, (row, texts) in enumerate(zip(cells[1:], rows[1:]), start=2):
-            padded = row + [None] * (len(texts) - len(row))
-            for heading, cell, text in zip(rows[0], padded, texts):
-                if cell is None:
-                    check.equal(f"{name}!{heading}{number}: empty", text, "")
-                else:
-                    xlsx_cell_check(check, f"{name}!{heading}{number}", cell, heading, text)
+    xlsx_tables_check(program, check, book, paths, "")
+    check.true("every table has rows", all(book[name].max_row > 1 for name, _ in XLSX_SHEETS))
 
     records = book["Records"]
     ids = {records.cell(row=r, column=2).value for r in range(2, records.max_row + 1)}
     check.true("a device id keeps its leading zeros, a Chinese one its characters",
                {"0012345", "车辆 粤B"} <= ids, ids)
+
+    # One vehicle once: the tables take a device's files together, whatever
+    # lies between them (another device, a refused file of its own) and a
+    # file given twice once, as the CSV tables do; the Records sheet keeps
+    # the order given, as the CSV of the records does.
+    for folder in ("a", "b"):
+        os.mkdir(os.path.join(work, folder))
+    night = program.path(write(os.path.join(work, "a"), "7-20191201.dat", parked(1, 22 * 60, 120)))
+    morning = program.path(write(os.path.join(work, "a"), "7-20191202.dat", parked(2, 0, 60)))
+    refused = program.path(write(os.path.join(work, "a"), "7-20191201x-.dat", b""))
+    other = program.path(write(os.path.join(work, "b"), "8-20191201.dat", small_day(40, day=1)))
+    given = [night, other, refused, morning, night]
+    saved = os.path.join(work, "devices.xlsx")
+    code, out, err = program.run("-f", "xlsx", "-o", program.path(saved), *given)
+    check.equal("a vehicle given twice: the refused file is named, once", (code, err.count("7-20191201x-.dat")), (1, 1))
+    book = openpyxl.load_workbook(saved)
+    xlsx_tables_check(program, check, book, given, "a vehicle given twice: ", status=1)
+    daily = [[c.value for c in row][:2] for row in book["Daily"].iter_rows(min_row=2)]
+    check.equal("a vehicle given twice: a Daily row per vehicle and day",
+                daily, [["7", datetime(2019, 12, 1)], ["7", datetime(2019, 12, 2)], ["8", datetime(2019, 12, 1)]])
+    check.equal("a vehicle given twice: the Records sheet as given",
+                book["Records"].max_row, 1 + 120 + 40 + 60 + 120)
+    return 0
+
+
+def xlsx_tables_check(program, check, book, paths, what, status=0):
+    """Every sheet of the workbook against the CSV of the same paths: its
+    heading row bold, frozen and filtered, its widths, every cell typed."""
+    for name, mode in XLSX_SHEETS:
+        code, out, err = program.run(*(mode + ["--stop-minutes=2"] if mode else []), *paths)
+        rows = [row for row in rows_of(out) if row != [""]]
+        xlsx_sheet_check(check, book[name], what + name, code, rows, err, status=status, least=1)
+
+
+def group_xlsx_places(program, work, check, _):
+    """With --places the workbook gains Visits, with --speed-limit Speeding: each the CSV of --visits or --speeding
+    of the same options, typed (a place's name stays text, even one that reads as a number); LibreOffice shows each
+    as that CSV."""
+    openpyxl = openpyxl_module()
+    if openpyxl is None:
+        return SKIPPED
+    folder, _, geojson_places = places_files(program, work)
+    numbered = program.path(write(work, "numbered.csv", (PLACES_CSV.decode("utf-8") + "0042,22.56,114,50,\r\n")
+                                  .encode("utf-8")))
+    for places, limit, sheets in ((geojson_places, ["--speed-limit=70"], ["Visits", "Speeding"]),
+                                  (numbered, [], ["Visits"]), (None, ["--speed-limit=75"], ["Speeding"])):
+        given = ([f"--places={places}"] if places else []) + limit
+        saved = os.path.join(work, "places.xlsx")
+        code, out, err = program.run("-f", "xlsx", "--stop-minutes=2", *(["--visit-minutes=0.5"] if places else []),
+                                     *(["--speeding-seconds=20"] if limit else []), *given,
+                                     "-o", program.path(saved), folder)
+        check.equal(f"{given}: status", (code, out, err), (0, b"", ""))
+        book = openpyxl.load_workbook(saved)
+        check.equal(f"{given}: the sheets, in order", book.sheetnames, [name for name, _ in XLSX_SHEETS] + sheets)
+        for name in sheets:
+            mode = (["--visits", "--visit-minutes=0.5", "--stop-minutes=2"] if name == "Visits"
+                    else ["--speeding", "--speeding-seconds=20"])
+            code, out, err = program.run(*mode, *(given if name == "Speeding" else given[:1]), folder)
+            rows = csv_rows(out)
+            xlsx_sheet_check(check, book[name], f"{given} {name}", code, rows, err)
+            if name == "Visits":
+                check.true(f"{given}: visits of every place", {row[2] for row in rows[1:]} ==
+                           ({CUSTOMER, "0042"} if places == numbered else {CUSTOMER, "yard"}), rows)
+        book.close()
+        soffice = shutil.which("soffice")
+        if soffice is None or places != geojson_places:
+            continue
+        options = "44,34,76,1,,0,false,true,true,false,false,-1"
+        done = subprocess.run([soffice, f"-env:UserInstallation=file://{work}/profile", "--headless", "--convert-to",
+                               f"csv:Text - txt - csv (StarCalc):{options}", "--outdir", os.path.join(work, "lo"),
+                               saved], stdin=subprocess.DEVNULL, capture_output=True, timeout=400)
+        check.equal("LibreOffice's status", done.returncode, 0)
+        for name in sheets:
+            mode = (["--visits", "--visit-minutes=0.5", "--stop-minutes=2"] if name == "Visits"
+                    else ["--speeding", "--speeding-seconds=20"])
+            code, mine, err = program.run(*mode, *(given if name == "Speeding" else given[:1]), folder)
+            try:
+                with open(os.path.join(work, "lo", f"places-{name}.csv"), "rb") as f:
+                    theirs = f.read().decode("utf-8")
+            except OSError as error:
+                check.true(f"{name}: LibreOffice wrote the sheet", False, error)
+                continue
+            check.equal(f"{name}: as LibreOffice shows it", csv_rows(theirs.encode("utf-8")), csv_rows(mine))
     return 0
 
 
@@ -2713,6 +2933,9 @@ GROUPS = {
     "places": group_places,
     "places-usage": group_places_usage,
     "places-threads": group_places_threads,
+    "places-many": group_places_many,
+    "page-threads": group_page_threads,
+    "part-memory": group_part_memory,
     "places-browser": group_places_browser,
     "csv": group_csv,
     "folder": group_folder,
@@ -2748,6 +2971,7 @@ GROUPS = {
     "readers-read-back": group_readers_read_back,
     "xlsx": group_xlsx,
     "xlsx-libreoffice": group_xlsx_libreoffice,
+    "xlsx-places": group_xlsx_places,
     "xlsx-usage": group_xlsx_usage,
     "xlsx-large": group_xlsx_large,
 }

@@ -159,3 +159,34 @@ TEST(Gpx, PointsOnlyWhereThePositionIsAPlace) {
 
 }  // namespace
 }  // namespace formats
+
+namespace formats {
+namespace {
+
+// Output set aside comes back as it went in, in memory and past the memory
+// bound (in a temporary file).
+TEST(SetAside, WritesOutWhatWasPut) {
+    for (const std::size_t size : {std::size_t{1000}, SetAside::kMemoryBytes * 3 + 12345}) {
+        SCOPED_TRACE(size);
+        std::string expected;
+        for (std::size_t i = 0; expected.size() < size; ++i) {
+            expected += std::to_string(i * 7919) + (i % 3 == 0 ? "\r\n" : ",");
+        }
+        SetAside aside;
+        {
+            OutputBuffer into(aside);
+            into.Put(std::string_view(expected).substr(0, 100));
+            into.PutWhole(std::string_view(expected).substr(100));
+            into.Flush();
+        }
+        std::string written;
+        OutputBuffer out(written);
+        aside.WriteTo(out);
+        out.Flush();
+        EXPECT_FALSE(out.Failed());
+        EXPECT_TRUE(written == expected) << written.size() << " bytes of " << expected.size();
+    }
+}
+
+}  // namespace
+}  // namespace formats

@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "journey/Days.h"
 #include "journey/Fuel.h"
+#include "journey/Items.h"
 #include "journey/Journey.h"
 #include "journey/tests/Records.h"
 
@@ -926,6 +928,66 @@ TEST(Journey, BlocksOfAnySizeGiveTheSameItems) {
         }
     }
     EXPECT_GT(longest, 1000u);
+}
+
+// The summary hands the journey the legs of each file's whole path: where a
+// point's leg is the same pair of places the journey takes it, elsewhere (a
+// file's first point, a place left out before it: no real date, time going
+// backwards) it measures its own. Either way the items and every figure are
+// those of the journey that measures every leg, to the last bit.
+TEST(Journey, LegsOfTheFilesPathGiveTheSameItems) {
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::vector<track::TrackRecord>> files(1);
+        for (int part = 0; part < 6; ++part) {
+            for (track::TrackRecord record : MakeRandomTrack(random).records) {
+                const int kind = percent(random);
+                if (kind < 3) {
+                    PutWord(record, 0, 0);   // a place without a real date
+                } else if (kind < 4) {
+                    files.emplace_back();    // the next file of the device
+                }
+                files.back().push_back(record);
+            }
+        }
+        const Outcome separate = Feed(files);
+        Recorder recorder;
+        Journey journey(Settings{}, recorder);
+        FileFigures figures;
+        for (std::size_t file = 0; file < files.size(); ++file) {
+            figures.Begin(FileInfo{TRACK_TEXT("7"), TRACK_TEXT("7.dat"), 0});
+            const std::span<const track::TrackRecord> records = files[file];
+            for (std::size_t at = 0; at < records.size();) {
+                const std::size_t count =
+                    std::min<std::size_t>(std::uniform_int_distribution<std::size_t>(1, 600)(random), records.size() - at);
+                figures.Add(records.subspan(at, count));
+                ASSERT_EQ(figures.Legs().size(), count);
+                journey.Add(records.subspan(at, count), static_cast<std::uint32_t>(file), figures.Legs());
+                at += count;
+            }
+        }
+        const Counts counts = journey.counts();
+        journey.Finish();
+        ASSERT_EQ(counts.points, separate.counts.points);
+        ASSERT_EQ(recorder.items, separate.recorder.items);
+        for (std::size_t k = 0; k < recorder.trips.size(); ++k) {
+            EXPECT_EQ(recorder.trips[k].gpsKm, separate.recorder.trips[k].gpsKm);
+            EXPECT_EQ(recorder.trips[k].averageKmh, separate.recorder.trips[k].averageKmh);
+            EXPECT_EQ(recorder.trips[k].end.legKm, separate.recorder.trips[k].end.legKm);
+        }
+        for (std::size_t k = 0; k < recorder.stops.size(); ++k) {
+            EXPECT_EQ(recorder.stops[k].gpsKm, separate.recorder.stops[k].gpsKm);
+        }
+        ASSERT_EQ(recorder.tripPlaces.size(), separate.recorder.tripPlaces.size());
+        for (std::size_t k = 0; k < recorder.tripPlaces.size(); ++k) {
+            ASSERT_EQ(recorder.tripPlaces[k].size(), separate.recorder.tripPlaces[k].size());
+            for (std::size_t p = 0; p < recorder.tripPlaces[k].size(); ++p) {
+                EXPECT_EQ(recorder.tripPlaces[k][p].legKm, separate.recorder.tripPlaces[k][p].legKm);
+            }
+        }
+    }
 }
 
 TEST(Days, HandWorkedDays) {

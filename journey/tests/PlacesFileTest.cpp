@@ -57,6 +57,20 @@ TEST(PlacesFile, GeoJson) {
     EXPECT_DOUBLE_EQ(places[2].lat, 22.54);
 }
 
+// The first of a name counts, as a JSON reader that keeps the first
+// member of a name reads it; other members are passed over.
+TEST(PlacesFile, GeoJsonMembersOfTheCollection) {
+    Places places;
+    const auto fault = ReadPlaces(R"({"features":[
+        {"type":"Feature","properties":{"name":"a","radius":5},"geometry":{"type":"Point","coordinates":[1,2]}}],
+        "bbox":[0,0,[1,{"a":[]}]],"type":"FeatureCollection","type":"Feature",
+        "features":[{"type":"Feature","properties":{},"geometry":null}]})",
+                                  places);
+    ASSERT_FALSE(fault) << fault->where << ": " << fault->what;
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].name, "a");
+}
+
 TEST(PlacesFile, Faults) {
     const std::string header = "name,lat,lng,radius,speedLimit\n";
     const std::string collection = R"({"type":"FeatureCollection","features":[)";
@@ -99,6 +113,19 @@ TEST(PlacesFile, Faults) {
          "features[0]", "a LineString geometry (Polygon, MultiPolygon or Point with a radius)"},
         {collection + R"({"type":"Feature","properties":{"name":"p","speedLimit":"20"},"geometry":{"type":"Point","coordinates":[1,2]}}]})",
          "features[0]", "speedLimit is not a speed above 0 and at most 10000 km/h"},
+        // Features are made places as they are read; a fault of the JSON
+        // further on is told before a feature's, and the collection's type
+        // may come after its features.
+        {collection + R"({"type":"Feature","properties":{},"geometry":null}]} x)", "line 1",
+         "not valid JSON: text after the JSON value"},
+        {collection + R"({"type":"Feature","properties":{},"geometry":null},)" + "\n[}", "line 2",
+         "not valid JSON: an unexpected character"},
+        {R"({"features":[{"type":"Feature","properties":{},"geometry":null}],"type":"FeatureCollection"})",
+         "features[0]", "no name (a \"name\" property holding text)"},
+        {R"({"features":[{"type":"Feature","properties":{},"geometry":null}],"type":"Feature"})", "line 1",
+         "not a GeoJSON FeatureCollection"},
+        {R"({"type":"FeatureCollection","features":{"0":{}}})", "line 1", "not a GeoJSON FeatureCollection"},
+        {R"({"type":"x","type":"FeatureCollection","features":[]})", "line 1", "not a GeoJSON FeatureCollection"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 120));

@@ -480,5 +480,45 @@ TEST(Places, LookupAgreesWithEveryPlace) {
     }
 }
 
+// A position a few metres from a circle's edge has a clearance of about
+// those metres, and a move of almost all of it towards the edge, or away,
+// changes nothing: the worst direction, from circles of 20 m to 40 km.
+TEST(Places, ClearanceNearACirclesEdge) {
+    const double radii[] = {20, 300, 5'000, 40'000};
+    const double offsets[] = {-0.5, -5, -1.5, 1.5, 5, 200};   // metres from the edge; -0.5: half way in
+    const double bearings[] = {0, 0.7, 1.57, 2.5, 3.9, 5.5};
+    for (const double radius : radii) {
+        Places places;
+        places.Add(Circle("c", 0, 0, radius));
+        for (const double offset : offsets) {
+            for (const double bearing : bearings) {
+                const double d = offset == -0.5 ? radius / 2 : radius + offset;
+                const auto lat = static_cast<std::int32_t>(std::lround(LatOf(d * std::cos(bearing)) * 1e6));
+                const auto lon = static_cast<std::int32_t>(std::lround(LngOf(d * std::sin(bearing)) * 1e6));
+                std::vector<std::uint32_t> found;
+                places.Containing(lat, lon, found);
+                const Places::Clearance clearance = places.ClearanceAt(lat, lon);
+                SCOPED_TRACE(testing::Message() << "radius " << radius << ", " << d << " m from the centre");
+                const double edge = std::abs(GreatCircleKm(Spot::Of(static_cast<std::int32_t>(std::lround(LatOf(0) * 1e6)),
+                                                                     static_cast<std::int32_t>(std::lround(LngOf(0) * 1e6))),
+                                                            Spot::Of(lat, lon)) * 1000 - radius);
+                // (Outside a wide circle its box, a little wider, may be nearer.)
+                if (edge < 100 && (offset < 0 || radius <= 300)) {
+                    EXPECT_GT(clearance.metres, edge * 0.9 - 1.2);
+                }
+                for (const double towards : {-1.0, 1.0}) {
+                    const double move = clearance.metres * 0.999 * towards;
+                    const auto nearLat = static_cast<std::int32_t>(
+                        lat + std::trunc(move * std::cos(bearing) / Places::kMetresPerMillionth));
+                    const auto nearLon = static_cast<std::int32_t>(lon + std::trunc(move * std::sin(bearing) / clearance.east));
+                    std::vector<std::uint32_t> there;
+                    places.Containing(nearLat, nearLon, there);
+                    EXPECT_EQ(there, found) << "moved " << move << " m of a clearance of " << clearance.metres;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace journey

@@ -321,6 +321,48 @@ TEST(ThinTrack, KeepsTheEndsAndNoMoreThanItsShare) {
     }
 }
 
+// Thinning a track in one pass keeps exactly what Douglas–Peucker run again
+// at each doubled tolerance keeps.
+TEST(ThinTrack, KeepsWhatEachDoubledToleranceKeeps) {
+    const auto byDoubling = [](const std::vector<TrackPoint>& points, std::size_t most) {
+        std::vector<bool> keep;
+        for (double tolerance = 5.0;; tolerance *= 2) {
+            MarkDouglasPeucker(points.data(), points.size(), tolerance, keep);
+            if (static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true)) <= most || tolerance > 4e7) {
+                break;
+            }
+        }
+        std::vector<TrackPoint> kept;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (keep[i]) {
+                kept.push_back(points[i]);
+            }
+        }
+        return kept;
+    };
+    // Parked: a few metres of noise around one place, now and then a step.
+    std::mt19937 random(9);
+    std::normal_distribution<double> noise(0.0, 40.0);
+    std::vector<TrackPoint> parked;
+    for (std::int64_t i = 0; i < 20'000; ++i) {
+        parked.push_back({i * 10, 22'500'000 + static_cast<std::int32_t>(noise(random)) + (i % 5000 == 0 ? 900 : 0),
+                          114'000'000 + static_cast<std::int32_t>(noise(random)), 0});
+    }
+    const std::vector<TrackPoint> drive = NoisyDrive(60'000, 11);
+    const std::vector<TrackPoint> month = Simplified(NoisyDrive(60'000, 5), {});
+    const std::vector<const std::vector<TrackPoint>*> tracks = {&drive, &month, &parked};
+    for (const std::vector<TrackPoint>* points : tracks) {
+        for (const std::size_t most : {2u, 250u, 1'200u, 4'096u, 30'000u}) {
+            SCOPED_TRACE(std::to_string(points->size()) + " places, " + std::to_string(most));
+            const std::vector<TrackPoint> kept = ThinTrack(*points, most);
+            const std::vector<TrackPoint> expected = most >= points->size() ? *points : byDoubling(*points, most);
+            ASSERT_EQ(kept.size(), expected.size());
+            EXPECT_TRUE(std::equal(kept.begin(), kept.end(), expected.begin(),
+                                   [](const TrackPoint& a, const TrackPoint& b) { return Same(a, b); }));
+        }
+    }
+}
+
 // Thinned chart records are records given, in order, no more than asked, and
 // the greatest speed and the least fuel of them all stay.
 TEST(ThinChart, KeepsTheExtremesWithinItsShare) {
