@@ -14,7 +14,13 @@ if(NOT WIN32)
   return()
 endif()
 
-set(GORVANE_XLSXWRITER_CACHE /var/cache/gorvane-xlsxwriter CACHE PATH
+# The same default as scripts/setup's, which the environment changes for both.
+if(DEFINED ENV{GORVANE_XLSXWRITER_CACHE} AND NOT "$ENV{GORVANE_XLSXWRITER_CACHE}" STREQUAL "")
+  set(_xlsxwriter_cache_default $ENV{GORVANE_XLSXWRITER_CACHE})
+else()
+  set(_xlsxwriter_cache_default /var/cache/gorvane-xlsxwriter)
+endif()
+set(GORVANE_XLSXWRITER_CACHE ${_xlsxwriter_cache_default} CACHE PATH
     "Where scripts/setup keeps libxlsxwriter built for Windows, one folder per version and target")
 execute_process(COMMAND dpkg-query -W -f=\${source:Version} libxlsxwriter-dev
                 OUTPUT_VARIABLE _xlsxwriter_version RESULT_VARIABLE _xlsxwriter_found)

@@ -10,11 +10,11 @@ tracker writes: GPS noise, stops long and short, a fill at a fuel station, a
 night parked with fuel drained, the tracker asleep while parked, a record
 without a fix and a fuel sensor that loses power for a moment.
 """
+import argparse
 import math
 import os
 import random
 import struct
-import sys
 
 RECORD = struct.Struct("<III28xii4xi16x")
 assert RECORD.size == 72
@@ -167,7 +167,10 @@ def working_day():
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "examples")
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("folder", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", "examples"),
+                        help="where to write them (default: the project's examples/)")
+    folder = parser.parse_args().folder
     os.makedirs(folder, exist_ok=True)
     files = {
         "12345-20191225.dat": track(360, 8, 22.543123, 114.057865, 0.6, 123456789),
