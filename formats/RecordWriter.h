@@ -18,6 +18,10 @@
 #include "track/Text.h"
 #include "track/TrackRecord.h"
 
+namespace track {
+class RecordRoom;   // track/TrackStream.h
+}
+
 namespace formats {
 
 enum class Format { kCsv, kTsv, kGpx, kKml, kGeoJson, kHtml, kXlsx };
@@ -75,6 +79,12 @@ public:
     // writer that follows the journeys. Its Begin and End are its owner's to
     // call.
     virtual RecordWriter* JourneyTables() noexcept { return nullptr; }
+
+    // A writer that keeps a block of records after Records returns (its rows
+    // are made on other threads) gives the room the first pass over a file
+    // is read into, so that it need not copy them; Records may still be
+    // handed records that lie elsewhere.
+    virtual track::RecordRoom* Room() noexcept { return nullptr; }
 
 protected:
     RecordWriter() = default;

@@ -184,7 +184,7 @@ public:
 private:
     void ExportFile(const Text& path) {
         const auto source = open_(path);
-        track::TrackStream stream(source.get(), track::TrackStream::kBlockRecords, trailing_);
+        track::TrackStream stream(source.get(), track::TrackStream::kBlockRecords, trailing_, writer_.Room());
         if (const track::Char* refusal = stream.Refusal()) {
             Refuse(path, refusal);
             return;

@@ -1,6 +1,9 @@
 #include "formats/Threads.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "track/CellText.h"
@@ -81,7 +84,7 @@ constexpr std::size_t kJobRecords = track::TrackStream::kBlockRecords / 2;
 static_assert(kJobRecords * (track::RowNumberText::kRoom + 32 + track::kLongestRecordCells + 2) <=
               OutputBuffer::kCapacity);
 
-class ParallelRowsWriter final : public RecordWriter {
+class ParallelRowsWriter final : public RecordWriter, private track::RecordRoom {
 public:
     ParallelRowsWriter(const WriterOptions& options, OutputBuffer& out, WorkPool& pool)
         : options_(options),
@@ -104,23 +107,33 @@ public:
         file_ = std::make_shared<const File>(File{file.deviceId, track::Text(file.path), file.trailingBytes, ++files_});
     }
 
+    // The reader reads into the block that the jobs then share, so the
+    // records are not copied; records read elsewhere are copied into one.
+    track::RecordRoom* Room() noexcept override { return this; }
+
     void Records(std::int32_t firstRow, std::span<const track::TrackRecord> records) override {
-        // The reader's block is read again for the next records: the jobs
-        // get a copy, which the parts of it share.
-        auto block = TakeBlock();
-        block->assign(records.begin(), records.end());
+        std::shared_ptr<Block> block;
+        const track::TrackRecord* at = records.data();
+        if (reading_ != nullptr && reading_->Holds(records)) {
+            block = std::move(reading_);
+        } else {
+            block = TakeBlock(records.size());
+            std::memcpy(block->bytes.get(), records.data(), records.size_bytes());
+            at = block->Records();
+        }
         std::shared_ptr<const File> file = file_;
         for (std::size_t from = 0; from < records.size(); from += kJobRecords) {
             const std::size_t count = std::min(kJobRecords, records.size() - from);
             const auto first = static_cast<std::int32_t>(static_cast<std::uint32_t>(firstRow) + from);
-            inOrder_.Submit([this, block, file, first, from, count]() -> Done {
+            const bool last = from + count == records.size();
+            inOrder_.Submit([this, block, file, first, part = std::span(at + from, count), last]() -> Done {
                 std::unique_ptr<RowMaker> maker = TakeMaker();
                 if (maker->file != file->serial) {
                     maker->writer->BeginFile(journey::FileInfo{file->deviceId, file->path, file->trailingBytes});
                     maker->file = file->serial;
                 }
-                maker->writer->Records(first, std::span<const track::TrackRecord>(*block).subspan(from, count));
-                return Done{std::move(maker), block, file, from + count == block->size()};
+                maker->writer->Records(first, part);
+                return Done{std::move(maker), last ? block : nullptr};
             });
         }
     }
@@ -141,21 +154,51 @@ private:
         std::uint64_t trailingBytes = 0;
         std::uint64_t serial = 0;   // 1 for the export's first file, then 2, ...
     };
-    using Block = std::vector<track::TrackRecord>;
+    // Room for records, made once and used again: never zeroed, as a read
+    // fills it.
+    struct Block {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t capacity = 0;   // records
+
+        track::TrackRecord* Records() const noexcept { return reinterpret_cast<track::TrackRecord*>(bytes.get()); }
+        bool Holds(std::span<const track::TrackRecord> records) const noexcept {
+            const std::less<const track::TrackRecord*> before;
+            return !before(records.data(), Records()) && !before(Records() + capacity, records.data() + records.size());
+        }
+    };
     struct Done {
         std::unique_ptr<RowMaker> maker;
-        std::shared_ptr<Block> block;
-        std::shared_ptr<const File> file;
-        bool lastPart = false;
+        std::shared_ptr<Block> block;   // with a block's last part, to be used again
     };
 
-    std::shared_ptr<Block> TakeBlock() {
-        const std::lock_guard lock(mutex_);
-        if (blocks_.empty()) {
-            return std::make_shared<Block>();
+    // The reader's room: the block it reads into next. Room that was not
+    // handed on in Records (the file was refused) is given again.
+    track::TrackRecord* Take(std::size_t count) override {
+        if (reading_ == nullptr || reading_->capacity < count) {
+            reading_ = TakeBlock(count);
         }
-        std::shared_ptr<Block> block = std::move(blocks_.back());
-        blocks_.pop_back();
+        return reading_->Records();
+    }
+
+    // A block of room for `count` records: one that was written, or a new
+    // one. Blocks are made a reader's block large, so that any block fits
+    // any read of it.
+    std::shared_ptr<Block> TakeBlock(std::size_t count) {
+        std::shared_ptr<Block> block;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!blocks_.empty()) {
+                block = std::move(blocks_.back());
+                blocks_.pop_back();
+            }
+        }
+        if (block == nullptr) {
+            block = std::make_shared<Block>();
+        }
+        if (block->capacity < count) {
+            block->capacity = std::max(count, track::TrackStream::kBlockRecords);
+            block->bytes = std::make_unique_for_overwrite<std::byte[]>(block->capacity * track::kRecordSize);
+        }
         return block;
     }
 
@@ -184,9 +227,10 @@ private:
         maker.out.DropBuffered();
         const std::lock_guard lock(mutex_);
         makers_.push_back(std::move(done.maker));
-        // The block is used again once its last part is written (a job
-        // that is done may still hold it, but reads it no more).
-        if (done.lastPart) {
+        // The block is used again once its last part is written: the parts
+        // before it are written too (a job that is done may still hold the
+        // block, but reads it no more).
+        if (done.block != nullptr) {
             blocks_.push_back(std::move(done.block));
         }
     }
@@ -197,6 +241,7 @@ private:
     bool bom_ = false;
     std::shared_ptr<const File> file_;
     std::uint64_t files_ = 0;
+    std::shared_ptr<Block> reading_;   // the reader's room, not yet handed to jobs
     std::mutex mutex_;   // guards the two lists below
     std::vector<std::unique_ptr<RowMaker>> makers_;
     std::vector<std::shared_ptr<Block>> blocks_;

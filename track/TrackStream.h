@@ -26,6 +26,25 @@
 
 namespace track {
 
+// Where a stream reads its records, for a reader that keeps a block's records
+// after it asks for the next (to make their rows on other threads, say): each
+// read goes into room that Take gives, instead of into the stream's own block,
+// which each read fills again. The records then stay where they were read for
+// as long as the room's owner keeps them.
+class RecordRoom {
+public:
+    virtual ~RecordRoom() = default;
+    // Room for at least `count` records, which the stream's next read fills
+    // and its Next() then hands out where they lie. Asked again before every
+    // read; room whose records were not handed on may be given again.
+    virtual TrackRecord* Take(std::size_t count) = 0;
+
+protected:
+    RecordRoom() = default;
+    RecordRoom(const RecordRoom&) = default;
+    RecordRoom& operator=(const RecordRoom&) = default;
+};
+
 class TrackStream {
 public:
     // What becomes of bytes after the last whole record.
@@ -38,9 +57,10 @@ public:
     static constexpr std::size_t kBlockRecords = (std::size_t{1} << 20) / kRecordSize;
 
     // Takes the source's size and reads the first block. A null source is a
-    // file that could not be opened. The source must outlive the stream.
+    // file that could not be opened. The source, and `room` when given (each
+    // read then goes into the room it gives), must outlive the stream.
     explicit TrackStream(ByteSource* source, std::size_t blockRecords = kBlockRecords,
-                         Trailing trailing = Trailing::kRefuse);
+                         Trailing trailing = Trailing::kRefuse, RecordRoom* room = nullptr);
     TrackStream(const TrackStream&) = delete;
     TrackStream& operator=(const TrackStream&) = delete;
 
@@ -52,7 +72,8 @@ public:
     std::uint64_t RecordCount() const noexcept { return size_ / kRecordSize; }
 
     // The next records, at most a block of them; empty once the file is done
-    // or a read has failed. Valid until the next call.
+    // or a read has failed. Valid until the next call, or, read into a
+    // RecordRoom's room, as long as its owner keeps that.
     std::span<const TrackRecord> Next();
 
     // Whether a read failed before the last record of an accepted file.
@@ -63,7 +84,8 @@ public:
     std::uint64_t TrailingBytes() const noexcept { return trailing_; }
 
 private:
-    // Reads up to a block into the buffer: the whole records that arrived.
+    // Reads up to a block into the stream's block or the room's: the whole
+    // records that arrived, at records_.
     std::size_t Fill();
 
     // The records read ahead: a block of plain bytes, in which the records
@@ -73,7 +95,9 @@ private:
     TrackRecord* Block() const noexcept { return reinterpret_cast<TrackRecord*>(block_.get()); }
 
     ByteSource* source_;
-    std::unique_ptr<std::byte[]> block_;
+    RecordRoom* room_;
+    std::unique_ptr<std::byte[]> block_;   // only without a room
+    TrackRecord* records_ = nullptr;       // where the last read went
     std::size_t blockRecords_;
     std::uint64_t size_ = 0;       // the whole records' bytes
     std::uint64_t trailing_ = 0;   // bytes after them, left out

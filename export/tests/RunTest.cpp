@@ -289,5 +289,49 @@ TEST(Export, EveryPassSeesEveryRecordInOrder) {
     }
 }
 
+// The records' CSV and TSV on several threads, whose rows are made from the
+// very blocks the files are read into: the same bytes, notes and status as
+// on one thread, with files of several blocks, one that is refused at its
+// first read (the block it was read into serves the next file), one cut
+// short part way and trailing bytes left out.
+TEST(Export, RowsOnThreadsAreTheSameAsOnOne) {
+    const auto large = BytesOf(RandomRecords(40000, 5));
+    auto cut = BytesOf(RandomRecords(30000, 6));
+    cut.resize(17000 * track::kRecordSize + 30);
+    auto trailing = BytesOf(RandomRecords(15000, 7));
+    trailing.resize(trailing.size() + 40, 0xAB);
+    const Files files{
+        {TRACK_TEXT("1-a.dat"), {large, large.size()}},
+        {TRACK_TEXT("2-b.dat"), {std::vector<std::uint8_t>(large.begin(), large.begin() + 700), 20 * track::kRecordSize}},
+        {TRACK_TEXT("3-c.dat"), {cut, 30000 * track::kRecordSize}},
+        {TRACK_TEXT("4-d.dat"), {BytesOf(RandomRecords(5, 8)), 5 * track::kRecordSize}},
+        {TRACK_TEXT("5-e.dat"), {trailing, trailing.size()}},
+        {TRACK_TEXT("6-f.dat"), {large, large.size()}},
+    };
+    const std::vector<Text> paths{TRACK_TEXT("1-a.dat"), TRACK_TEXT("2-b.dat"), TRACK_TEXT("3-c.dat"),
+                                  TRACK_TEXT("4-d.dat"), TRACK_TEXT("5-e.dat"), TRACK_TEXT("6-f.dat")};
+    const std::vector<std::vector<Text>> modes{
+        {}, {TRACK_TEXT("--salvage")}, {TRACK_TEXT("-f"), TRACK_TEXT("tsv"), TRACK_TEXT("--salvage"), TRACK_TEXT("--bom")}};
+    for (const auto& mode : modes) {
+        std::vector<Result> runs;
+        for (const Text threads : {TRACK_TEXT("--threads=1"), TRACK_TEXT("--threads=2"), TRACK_TEXT("--threads=5")}) {
+            std::vector<Text> arguments{threads};
+            arguments.insert(arguments.end(), mode.begin(), mode.end());
+            arguments.insert(arguments.end(), paths.begin(), paths.end());
+            runs.push_back(RunExport(arguments, files));
+        }
+        SCOPED_TRACE(testing::Message() << mode.size() << " options");
+        EXPECT_EQ(runs[0].status, kExitFailure);
+        EXPECT_NE(runs[0].errors.find("2-b.dat: "), std::string::npos);
+        EXPECT_NE(runs[0].errors.find("3-c.dat: reading failed part way: 17000 of 30000 rows written"), std::string::npos);
+        EXPECT_GT(runs[0].output.size(), 100000 * 50u);
+        for (std::size_t i = 1; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].status, runs[0].status);
+            EXPECT_EQ(runs[i].errors, runs[0].errors);
+            EXPECT_TRUE(runs[i].output == runs[0].output) << "threads run " << i << " differs";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace exporter

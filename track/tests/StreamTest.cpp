@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
+#include <span>
 
 #include "TestSupport.h"
 #include "track/TrackStream.h"
@@ -186,6 +188,68 @@ TEST(TrackStream, RecordsComeWholeWhateverThePieces) {
         EXPECT_LE(drained.largestBlock, c.blockRecords);
         EXPECT_FALSE(stream.Failed());
         EXPECT_EQ(source.sizeCalls, 1);
+    }
+}
+
+// A reader that keeps the records gives the room they are read into: every
+// read goes into room it gave, each block's records stay there untouched by
+// later reads, and room of a read that handed nothing out may come again.
+class KeepingRoom final : public RecordRoom {
+public:
+    TrackRecord* Take(std::size_t count) override {
+        asked.push_back(count);
+        if (given.empty() || kept == given.size()) {
+            given.push_back(std::make_unique<std::vector<TrackRecord>>(count));
+        }
+        given.back()->resize(std::max(given.back()->size(), count));
+        return given.back()->data();
+    }
+    // Marks the last room given as kept: the next read needs new room.
+    void Keep() { kept = given.size(); }
+
+    std::vector<std::unique_ptr<std::vector<TrackRecord>>> given;
+    std::vector<std::size_t> asked;
+    std::size_t kept = 0;
+};
+
+TEST(TrackStream, ReadsIntoTheRoomItIsGiven) {
+    const auto records = Distinct(50);
+    const auto bytes = test::Bytes(records);
+    const struct {
+        const char* name;
+        std::size_t present;       // bytes the source really has of 50 records
+        std::size_t blockRecords;
+        std::uint32_t piece;
+        std::size_t delivered;
+        std::vector<std::size_t> asked;
+    } cases[] = {
+        {"whole blocks", 50 * 72, 10, 72, 50, {10, 10, 10, 10, 10}},
+        {"a short last block, odd pieces", 50 * 72, 16, 100, 50, {16, 16, 16, 2}},
+        {"one block larger than the file", 50 * 72, 64, 1000, 50, {50}},
+        {"shrunk inside a later block", 23 * 72 + 5, 10, 50, 23, {10, 10, 10}},
+        {"shrunk inside the first block: refused", 5 * 72, 10, 50, 0, {10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSource source(records.size() * kRecordSize,
+                          std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.present)),
+                          c.piece);
+        KeepingRoom room;
+        TrackStream stream(&source, c.blockRecords, TrackStream::Trailing::kRefuse, &room);
+        std::vector<std::span<const TrackRecord>> handed;
+        for (auto block = stream.Next(); !block.empty(); block = stream.Next()) {
+            const auto& last = *room.given.back();
+            EXPECT_EQ(block.data(), last.data());
+            handed.push_back(block);
+            room.Keep();
+        }
+        // Only now, after every read: the blocks handed out still hold their records.
+        std::vector<TrackRecord> got;
+        for (const auto block : handed) got.insert(got.end(), block.begin(), block.end());
+        EXPECT_TRUE(SameRecords(got, std::vector<TrackRecord>(records.begin(),
+                                                              records.begin() + static_cast<std::ptrdiff_t>(c.delivered))));
+        EXPECT_EQ(room.asked, c.asked);
+        EXPECT_EQ(stream.Refusal() != nullptr, c.delivered == 0);
     }
 }
 
