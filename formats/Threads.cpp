@@ -78,7 +78,7 @@ struct RowMaker {
     std::uint64_t file = 0;   // the serial of the file the writer was last told of
 };
 
-// The records of one job: half a block, whose rows take at most about
+// The records of one job: at most half a block, whose rows take at most about
 // 0.95 MiB with a device id of up to 30 bytes.
 constexpr std::size_t kJobRecords = track::TrackStream::kBlockRecords / 2;
 static_assert(kJobRecords * (track::RowNumberText::kRoom + 32 + track::kLongestRecordCells + 2) <=
@@ -122,8 +122,12 @@ public:
             at = block->Records();
         }
         std::shared_ptr<const File> file = file_;
-        for (std::size_t from = 0; from < records.size(); from += kJobRecords) {
-            const std::size_t count = std::min(kJobRecords, records.size() - from);
+        // Parts of equal size, so that the threads get the same work: a
+        // day's file of 8,640 records is two of 4,320, not 7,281 and 1,359.
+        const std::size_t parts = (records.size() + kJobRecords - 1) / kJobRecords;
+        const std::size_t each = (records.size() + parts - 1) / parts;
+        for (std::size_t from = 0; from < records.size(); from += each) {
+            const std::size_t count = std::min(each, records.size() - from);
             const auto first = static_cast<std::int32_t>(static_cast<std::uint32_t>(firstRow) + from);
             const bool last = from + count == records.size();
             inOrder_.Submit([this, block, file, first, part = std::span(at + from, count), last]() -> Done {
