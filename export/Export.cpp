@@ -1,9 +1,12 @@
 #include "export/Export.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "export/Console.h"
@@ -71,16 +74,23 @@ int Run(std::span<const Text> arguments, const formats::FileOpener& open) {
     // The places file: a fault in it is a usage error, before anything is written.
     std::shared_ptr<journey::Places> places;
     if (options.places) {
-        const track::WholeFile file = track::ReadWholeFile(*options.places);
-        if (!file.ok) {
+        // Read a piece at a time: its text is never held whole.
+        const std::unique_ptr<track::ByteSource> file = track::OpenForReading(*options.places);
+        const std::optional<std::uint64_t> size = file ? file->Size() : std::nullopt;
+        const bool tooLarge = size && *size > std::numeric_limits<std::uint32_t>::max();
+        places = std::make_shared<journey::Places>();
+        bool readFailed = !size || tooLarge;
+        std::optional<journey::PlacesFileError> fault;
+        if (!readFailed) {
+            fault = journey::ReadPlaces(*file, *places, readFailed);
+        }
+        if (readFailed) {
             WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": "), *options.places,
-                                   file.tooLarge ? TRACK_TEXT(": the places file is too large")
-                                                 : TRACK_TEXT(": cannot read the places file")}));
+                                   tooLarge ? TRACK_TEXT(": the places file is too large")
+                                            : TRACK_TEXT(": cannot read the places file")}));
             return kExitUsage;
         }
-        places = std::make_shared<journey::Places>();
-        const std::string_view text(reinterpret_cast<const char*>(file.bytes.get()), file.size);
-        if (const auto fault = journey::ReadPlaces(text, *places)) {
+        if (fault) {
             WriteErrorLine(formats::Joined({kProgram, TRACK_TEXT(": "), *options.places, TRACK_TEXT(": "),
                                    FromUtf8(fault->where), TRACK_TEXT(": "), FromUtf8(fault->what)}));
             return kExitUsage;

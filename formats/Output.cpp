@@ -516,12 +516,15 @@ std::FILE* OpenTemporaryFile() {
 }
 
 void SetAside::Append(std::string_view bytes) {
+    if (errorCode_ != 0) {
+        return;   // the output fails: nothing more is kept
+    }
     memory_.append(bytes);
-    if (memory_.size() < kMemoryBytes || noFile_ || errorCode_ != 0) {
+    if (memory_.size() < kMemoryBytes || noFile_) {
         return;
     }
     if (!file_) {
-        file_.reset(OpenTemporaryFile());
+        file_.reset(open_());
         if (!file_) {
             noFile_ = true;   // kept in memory from now on
             return;

@@ -36,7 +36,10 @@ std::FILE* OpenTemporaryFile();
 // made, it stays in memory.
 class SetAside {
 public:
-    SetAside() = default;
+    // Makes the file for what is past the memory bound: OpenTemporaryFile
+    // unless another is given.
+    using Opener = std::FILE* (*)();
+    explicit SetAside(Opener open = nullptr) : open_(open != nullptr ? open : OpenTemporaryFile) {}
     SetAside(const SetAside&) = delete;
     SetAside& operator=(const SetAside&) = delete;
 
@@ -53,6 +56,7 @@ private:
         void operator()(std::FILE* file) const noexcept { std::fclose(file); }
     };
 
+    Opener open_;
     std::string memory_;   // after what is in the file
     std::unique_ptr<std::FILE, Close> file_;
     std::uint64_t fileBytes_ = 0;

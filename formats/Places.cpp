@@ -83,6 +83,7 @@ private:
 
     void OnTrip(const journey::Trip& trip, const journey::ItemFile&) override { watch_.OnTrip(trip); }
     void OnStop(const journey::Stop& stop, const journey::ItemFile&) override { watch_.OnStop(stop); }
+    void OnSettled(std::int64_t seconds) override { watch_.OnSettled(seconds); }
 
     const journey::ItemFile& File(std::uint32_t number) const { return files_[number - files_.front().number]; }
 

@@ -49,6 +49,8 @@ public:
     // Every item that begins in `file` has been handed out, and its records
     // have all been read. Files are settled in the order they began.
     virtual void OnFileSettled(const ItemFile& file) { (void)file; }
+    // journey::Listener::OnSettled.
+    virtual void OnSettled(std::int64_t seconds) { (void)seconds; }
 
 protected:
     ItemListener() = default;
@@ -81,6 +83,7 @@ private:
         void OnTrip(const journey::Trip& trip) override;
         void OnStop(const journey::Stop& stop) override;
         void OnFuelEvent(const journey::FuelEvent& event) override;
+        void OnSettled(std::int64_t seconds) override { journeys.listener_.OnSettled(seconds); }
         Journeys& journeys;
     };
 

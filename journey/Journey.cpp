@@ -89,6 +89,8 @@ struct Journey::State {
     Entry stopLast;
     double stopKm = 0;
     FuelEventFinder fuel;
+    // The last time OnSettled gave.
+    std::optional<std::int64_t> settled;
 
     // Up to kPiece records, with their legs from the file's place before
     // (or none).
@@ -102,6 +104,7 @@ struct Journey::State {
     void EndTrip(const Entry& end);
     void EndStop();
     void Finish();
+    void TellSettled();
 
     void Push(const Entry& entry);
     bool AllWithin();
@@ -403,6 +406,30 @@ void Journey::State::Finish() {
     }
 }
 
+// The earliest point that a stop still to come can begin at: the first of
+// the window while moving, the stop's own first point while stopped, the
+// first point waiting before any is placed.
+void Journey::State::TellSettled() {
+    std::optional<std::int64_t> from;
+    switch (mode) {
+    case Mode::kNone:
+        if (waitingCount > 0) {
+            from = Waiting(0).point.seconds;
+        }
+        break;
+    case Mode::kMoving:
+        from = window.empty() ? tripStart.point.seconds : window.front().point.seconds;
+        break;
+    case Mode::kStopped:
+        from = stopFirst.point.seconds;
+        break;
+    }
+    if (from && (!settled || *from > *settled)) {
+        settled = from;
+        listener.OnSettled(*from);
+    }
+}
+
 Journey::Journey(const Settings& settings, Listener& listener)
     : state_(std::make_unique<State>(settings, listener)) {}
 
@@ -417,6 +444,7 @@ void Journey::Add(std::span<const track::TrackRecord> records, std::uint32_t fil
         if (!placeLegs.empty()) {
             placeLegs = placeLegs.subspan(count);
         }
+        state_->TellSettled();
     }
 }
 

@@ -53,6 +53,13 @@
 // order, start and end included, before that trip's OnTrip, so that a writer
 // can stream a trip's line without holding it.
 //
+// Settled. OnSettled tells, while records are added, a time before which
+// nothing handed out is still to come: every stop not yet handed out begins
+// at that time or later (the points before it lie in items handed out or in
+// the trip in progress, moving). It advances while the vehicle drives, so
+// that a listener pairing its own findings with the stops need not wait for
+// the next stop.
+//
 // Bounds. The window of points not yet known to be moving or stopped spans
 // less than stopSeconds, and is capped at kMaxPendingPoints: when a burst of
 // more points than that arrives within stopSeconds (thousands of records with
@@ -136,6 +143,9 @@ public:
     virtual void OnTrip(const Trip& trip) { (void)trip; }
     virtual void OnStop(const Stop& stop) { (void)stop; }
     virtual void OnFuelEvent(const FuelEvent& event) { (void)event; }
+    // Every stop still to be handed out begins at `seconds` or later; given
+    // each time it advances.
+    virtual void OnSettled(std::int64_t seconds) { (void)seconds; }
 
 protected:
     Listener() = default;

@@ -1,9 +1,11 @@
 #include "journey/PlacesFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,172 @@ bool IsUtf8(std::string_view text) {
     }
     return true;
 }
+
+// The text of a places file as the readers take it: a window of its bytes,
+// filled from the source a piece at a time and let go of behind the reader,
+// so that a large file is never held whole. Positions are from the text's
+// start (after a byte-order mark). Every byte is checked to be UTF-8 as it
+// arrives; the first line that is not is kept.
+class Feed {
+public:
+    static constexpr std::size_t kPiece = std::size_t{256} << 10;
+
+    Feed(track::ByteSource& source, std::uint64_t size) : source_(source), left_(size) {}
+
+    // Whether the byte at `at` is there, reading on as needed.
+    bool Has(std::size_t at) {
+        while (at - base_ >= window_.size()) {
+            if (!ReadPiece()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    char Byte(std::size_t at) const noexcept { return window_[at - base_]; }
+    // Up to `count` bytes from `at`, fewer at the end; valid until the next call.
+    std::string_view View(std::size_t at, std::size_t count) {
+        if (count != 0) {
+            Has(at + count - 1);
+        }
+        const std::size_t from = std::min(at - base_, window_.size());
+        return std::string_view(window_).substr(from, count);
+    }
+    const char* Pointer(std::size_t at) const noexcept { return window_.data() + (at - base_); }
+
+    // The bytes before `at` are not asked for again.
+    void Release(std::size_t at) {
+        if (at - base_ < kPiece) {
+            return;
+        }
+        const std::size_t drop = at - base_;
+        lines_ += static_cast<std::size_t>(std::count(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(drop), '\n'));
+        window_.erase(0, drop);
+        base_ = at;
+    }
+
+    // The line of `at`, from 1.
+    std::size_t LineOf(std::size_t at) const {
+        const std::size_t upTo = std::min(at - base_, window_.size());
+        return 1 + lines_ +
+               static_cast<std::size_t>(std::count(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(upTo), '\n'));
+    }
+
+    // Reads to the end, checking the rest is UTF-8, keeping none of it.
+    void Drain() {
+        while (ReadPiece()) {
+            Release(base_ + window_.size());
+        }
+    }
+
+    // Everything from `at` to the end, read in.
+    std::string_view Rest(std::size_t at) {
+        while (ReadPiece()) {
+        }
+        return std::string_view(window_).substr(std::min(at - base_, window_.size()));
+    }
+
+    // The line of the first bytes that are not UTF-8, once read.
+    const std::optional<std::size_t>& notUtf8() const noexcept { return notUtf8_; }
+    bool readFailed() const noexcept { return readFailed_; }
+
+    // A byte-order mark at the start is passed over.
+    void SkipBom() {
+        if (View(0, kBom.size()) == kBom) {
+            window_.erase(0, kBom.size());
+        }
+    }
+
+private:
+    bool ReadPiece() {
+        if (left_ == 0 || readFailed_) {
+            return false;
+        }
+        if (!piece_) {
+            piece_ = std::make_unique<char[]>(kPiece);
+        }
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, kPiece));
+        const std::uint32_t got = source_.Read(reinterpret_cast<std::uint8_t*>(piece_.get()), static_cast<std::uint32_t>(want));
+        if (got == 0 || got > want) {
+            readFailed_ = true;
+            return false;
+        }
+        window_.append(piece_.get(), got);
+        left_ -= got;
+        Check(std::string_view(piece_.get(), got), left_ == 0);
+        return true;
+    }
+
+    // Checks the new bytes, with those of a character cut at the end of the
+    // last piece; one cut at the end of these waits for the next piece.
+    void Check(std::string_view bytes, bool last) {
+        if (notUtf8_) {
+            return;
+        }
+        std::string text = std::move(cut_);
+        text.append(bytes);
+        std::size_t end = text.size();
+        if (!last) {
+            // A lead byte within the last three whose character goes on.
+            for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+                const auto c = static_cast<unsigned char>(text[text.size() - back]);
+                if ((c & 0xC0) == 0x80) {
+                    continue;
+                }
+                const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+                if (length > back) {
+                    end = text.size() - back;
+                }
+                break;
+            }
+        }
+        cut_.assign(text, end, std::string::npos);
+        const std::string_view checked = std::string_view(text).substr(0, end);
+        if (!IsUtf8(checked)) {
+            // The first line that is not.
+            std::size_t line = checkedLines_ + 1;
+            std::size_t good = 0;
+            for (std::size_t i = 1; i <= checked.size(); ++i) {
+                if (checked[i - 1] == '\n' && IsUtf8(checked.substr(good, i - good))) {
+                    good = i;
+                    ++line;
+                } else if (checked[i - 1] == '\n') {
+                    break;
+                }
+            }
+            notUtf8_ = line;
+            return;
+        }
+        checkedLines_ += static_cast<std::size_t>(std::count(checked.begin(), checked.end(), '\n'));
+    }
+
+    track::ByteSource& source_;
+    std::uint64_t left_;
+    bool readFailed_ = false;
+    std::unique_ptr<char[]> piece_;   // the last read's bytes
+    std::string window_;       // from base_
+    std::size_t base_ = 0;
+    std::size_t lines_ = 0;    // line breaks before base_
+    std::string cut_;          // a character cut at the end of the last piece
+    std::size_t checkedLines_ = 0;
+    std::optional<std::size_t> notUtf8_;
+};
+
+// The bytes of a text in memory, as a source.
+class TextSource final : public track::ByteSource {
+public:
+    explicit TextSource(std::string_view text) : text_(text) {}
+    std::optional<std::uint64_t> Size() override { return text_.size(); }
+    std::uint32_t Read(std::uint8_t* into, std::uint32_t count) override {
+        const std::size_t n = std::min<std::size_t>(count, text_.size() - at_);
+        std::copy_n(text_.data() + at_, n, reinterpret_cast<char*>(into));
+        at_ += n;
+        return static_cast<std::uint32_t>(n);
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
 
 // A decimal number as a places file writes one: an optional sign, digits
 // with an optional point and exponent; nothing else (no "nan", no "inf").
@@ -288,13 +456,12 @@ protected:
 
 class JsonReader {
 public:
-    explicit JsonReader(std::string_view text) : text_(text) {}
 
     // With a sink, the root object keeps only its first "type" member: the
     // elements of its first "features" member, when that is an array, go to
     // the sink as they are read (the member stays an empty array), and every
     // other member is read and let go.
-    JsonReader(std::string_view text, FeatureSink& sink) : text_(text), sink_(&sink) {}
+    JsonReader(Feed& text, FeatureSink& sink) : text_(text), sink_(&sink) {}
 
     std::optional<PlacesFileError> Read(Json& value) {
         Space();
@@ -302,7 +469,7 @@ public:
             return Fault();
         }
         Space();
-        if (at_ != text_.size()) {
+        if (text_.Has(at_)) {
             what_ = "text after the JSON value";
             return Fault();
         }
@@ -311,11 +478,7 @@ public:
 
 private:
     PlacesFileError Fault() const {
-        std::size_t line = 1;
-        for (std::size_t i = 0; i < at_ && i < text_.size(); ++i) {
-            line += text_[i] == '\n';
-        }
-        return PlacesFileError{LineText(line), "not valid JSON: " + what_};
+        return PlacesFileError{LineText(text_.LineOf(at_)), "not valid JSON: " + what_};
     }
 
     bool Fail(const char* what) {
@@ -324,14 +487,15 @@ private:
     }
 
     void Space() {
-        while (at_ < text_.size() &&
-               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+        text_.Release(at_);
+        while (text_.Has(at_) &&
+               (text_.Byte(at_) == ' ' || text_.Byte(at_) == '\t' || text_.Byte(at_) == '\n' || text_.Byte(at_) == '\r')) {
             ++at_;
         }
     }
 
     bool Literal(std::string_view word) {
-        if (text_.substr(at_, word.size()) != word) {
+        if (text_.View(at_, word.size()) != word) {
             return Fail("an unknown word");
         }
         at_ += word.size();
@@ -339,10 +503,10 @@ private:
     }
 
     bool Value(Json& value, std::size_t depth) {
-        if (at_ >= text_.size()) {
+        if (!text_.Has(at_)) {
             return Fail("the text ends where a value should be");
         }
-        switch (text_[at_]) {
+        switch (text_.Byte(at_)) {
             case '{': return Object(value, depth + 1);
             case '[': return Array(value, depth + 1);
             case '"': value.kind = Json::Kind::kString; return String(value.text);
@@ -360,19 +524,19 @@ private:
         value.kind = Json::Kind::kObject;
         ++at_;
         Space();
-        if (at_ < text_.size() && text_[at_] == '}') {
+        if (text_.Has(at_) && text_.Byte(at_) == '}') {
             ++at_;
             return true;
         }
         for (;;) {
             Space();
-            if (at_ >= text_.size() || text_[at_] != '"') {
+            if (!text_.Has(at_) || text_.Byte(at_) != '"') {
                 return Fail("an object's member without a quoted name");
             }
             std::string key;
             if (!String(key)) return false;
             Space();
-            if (at_ >= text_.size() || text_[at_] != ':') {
+            if (!text_.Has(at_) || text_.Byte(at_) != ':') {
                 return Fail("a member's name without ':'");
             }
             ++at_;
@@ -385,11 +549,11 @@ private:
                 if (!Value(value.items.back(), depth)) return false;
             }
             Space();
-            if (at_ < text_.size() && text_[at_] == ',') {
+            if (text_.Has(at_) && text_.Byte(at_) == ',') {
                 ++at_;
                 continue;
             }
-            if (at_ < text_.size() && text_[at_] == '}') {
+            if (text_.Has(at_) && text_.Byte(at_) == '}') {
                 ++at_;
                 return true;
             }
@@ -399,7 +563,7 @@ private:
 
     bool RootMember(Json& root, std::string key, std::size_t depth) {
         const bool first = root.Member(key) == nullptr;
-        if (first && key == "features" && at_ < text_.size() && text_[at_] == '[') {
+        if (first && key == "features" && text_.Has(at_) && text_.Byte(at_) == '[') {
             root.keys.push_back(std::move(key));
             root.items.emplace_back();
             return Array(root.items.back(), depth + 1, sink_);
@@ -420,7 +584,7 @@ private:
         value.kind = Json::Kind::kArray;
         ++at_;
         Space();
-        if (at_ < text_.size() && text_[at_] == ']') {
+        if (text_.Has(at_) && text_.Byte(at_) == ']') {
             ++at_;
             return true;
         }
@@ -435,11 +599,11 @@ private:
                 if (!Value(value.items.back(), depth)) return false;
             }
             Space();
-            if (at_ < text_.size() && text_[at_] == ',') {
+            if (text_.Has(at_) && text_.Byte(at_) == ',') {
                 ++at_;
                 continue;
             }
-            if (at_ < text_.size() && text_[at_] == ']') {
+            if (text_.Has(at_) && text_.Byte(at_) == ']') {
                 ++at_;
                 return true;
             }
@@ -448,10 +612,10 @@ private:
     }
 
     bool Hex4(std::uint32_t& code) {
-        if (at_ + 4 > text_.size()) return Fail("a \\u escape cut short");
+        if (!text_.Has(at_ + 3)) return Fail("a \\u escape cut short");
         code = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = text_[at_++];
+            const char c = text_.Byte(at_++);
             code <<= 4;
             if (c >= '0' && c <= '9') code |= static_cast<std::uint32_t>(c - '0');
             else if (c >= 'a' && c <= 'f') code |= static_cast<std::uint32_t>(c - 'a' + 10);
@@ -482,10 +646,10 @@ private:
     bool String(std::string& into) {
         ++at_;   // the opening quote
         for (;;) {
-            if (at_ >= text_.size()) {
+            if (!text_.Has(at_)) {
                 return Fail("a string without its closing quote");
             }
-            const char c = text_[at_++];
+            const char c = text_.Byte(at_++);
             if (c == '"') {
                 return true;
             }
@@ -496,10 +660,10 @@ private:
                 into += c;
                 continue;
             }
-            if (at_ >= text_.size()) {
+            if (!text_.Has(at_)) {
                 return Fail("a string without its closing quote");
             }
-            switch (const char e = text_[at_++]) {
+            switch (const char e = text_.Byte(at_++)) {
                 case '"': into += '"'; break;
                 case '\\': into += '\\'; break;
                 case '/': into += '/'; break;
@@ -513,7 +677,7 @@ private:
                     if (!Hex4(code)) return false;
                     if (code >= 0xD800 && code <= 0xDBFF) {
                         std::uint32_t low = 0;
-                        if (text_.substr(at_, 2) != "\\u") return Fail("a lone surrogate in a \\u escape");
+                        if (text_.View(at_, 2) != "\\u") return Fail("a lone surrogate in a \\u escape");
                         at_ += 2;
                         if (!Hex4(low)) return false;
                         if (low < 0xDC00 || low > 0xDFFF) return Fail("a lone surrogate in a \\u escape");
@@ -535,34 +699,34 @@ private:
         const std::size_t start = at_;
         const auto digits = [&] {
             const std::size_t from = at_;
-            while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+            while (text_.Has(at_) && text_.Byte(at_) >= '0' && text_.Byte(at_) <= '9') ++at_;
             return at_ - from;
         };
-        if (at_ < text_.size() && text_[at_] == '-') ++at_;
+        if (text_.Has(at_) && text_.Byte(at_) == '-') ++at_;
         const std::size_t intStart = at_;
         const std::size_t whole = digits();
         if (whole == 0) return Fail("an unexpected character");
-        if (whole > 1 && text_[intStart] == '0') return Fail("a number with a leading zero");
-        if (at_ < text_.size() && text_[at_] == '.') {
+        if (whole > 1 && text_.Byte(intStart) == '0') return Fail("a number with a leading zero");
+        if (text_.Has(at_) && text_.Byte(at_) == '.') {
             ++at_;
             if (digits() == 0) return Fail("a number without digits after its point");
         }
-        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+        if (text_.Has(at_) && (text_.Byte(at_) == 'e' || text_.Byte(at_) == 'E')) {
             ++at_;
-            if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+            if (text_.Has(at_) && (text_.Byte(at_) == '+' || text_.Byte(at_) == '-')) ++at_;
             if (digits() == 0) return Fail("a number without digits in its exponent");
         }
-        const auto [end, error] = std::from_chars(text_.data() + start, text_.data() + at_, number);
+        const auto [end, error] = std::from_chars(text_.Pointer(start), text_.Pointer(at_), number);
         if (error == std::errc::result_out_of_range) {
             return Fail("a number out of range");
         }
-        if (error != std::errc() || end != text_.data() + at_) {
+        if (error != std::errc() || end != text_.Pointer(at_)) {
             return Fail("a number that cannot be read");
         }
         return true;
     }
 
-    std::string_view text_;
+    Feed& text_;
     FeatureSink* sink_ = nullptr;
     std::size_t at_ = 0;
     std::string what_;
@@ -692,10 +856,16 @@ private:
     std::optional<PlacesFileError> fault_;
 };
 
-std::optional<PlacesFileError> ReadGeoJson(std::string_view text, Places& places) {
+std::optional<PlacesFileError> ReadGeoJson(Feed& text, Places& places) {
     PlaceMaker maker(places);
     Json root;
-    if (auto fault = JsonReader(text, maker).Read(root)) {
+    std::optional<PlacesFileError> fault = JsonReader(text, maker).Read(root);
+    // Bytes that are not UTF-8 anywhere are told first.
+    text.Drain();
+    if (const std::optional<std::size_t> line = text.notUtf8()) {
+        return PlacesFileError{LineText(*line), "not UTF-8 text"};
+    }
+    if (fault) {
         return fault;
     }
     const Json* type = root.kind == Json::Kind::kObject ? root.Member("type") : nullptr;
@@ -709,29 +879,39 @@ std::optional<PlacesFileError> ReadGeoJson(std::string_view text, Places& places
 
 }  // namespace
 
-std::optional<PlacesFileError> ReadPlaces(std::string_view text, Places& places) {
-    if (text.substr(0, kBom.size()) == kBom) {
-        text.remove_prefix(kBom.size());
+std::optional<PlacesFileError> ReadPlaces(track::ByteSource& source, Places& places, bool& readFailed) {
+    const std::optional<std::uint64_t> size = source.Size();
+    readFailed = !size;
+    if (readFailed) {
+        return std::nullopt;
     }
-    if (!IsUtf8(text)) {
-        std::size_t line = 1;
-        // The line of the first byte that is not UTF-8.
-        std::size_t good = 0;
-        for (std::size_t end = 1; end <= text.size(); ++end) {
-            if (text[end - 1] == '\n' && IsUtf8(text.substr(good, end - good))) {
-                good = end;
-                ++line;
-            } else if (text[end - 1] == '\n') {
-                break;
-            }
+    Feed text(source, *size);
+    text.SkipBom();
+    std::size_t first = 0;
+    while (text.Has(first) && (text.Byte(first) == ' ' || text.Byte(first) == '\t' || text.Byte(first) == '\r' ||
+                               text.Byte(first) == '\n')) {
+        ++first;
+    }
+    std::optional<PlacesFileError> fault;
+    if (text.Has(first) && text.Byte(first) == '{') {
+        fault = ReadGeoJson(text, places);
+    } else {
+        // A CSV file is read whole.
+        const std::string_view whole = text.Rest(0);
+        if (const std::optional<std::size_t> line = text.notUtf8()) {
+            fault = PlacesFileError{LineText(*line), "not UTF-8 text"};
+        } else if (!text.readFailed()) {
+            fault = ReadCsv(whole, places);
         }
-        return PlacesFileError{LineText(line), "not UTF-8 text"};
     }
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && text[first] == '{') {
-        return ReadGeoJson(text, places);
-    }
-    return ReadCsv(text, places);
+    readFailed = text.readFailed();
+    return readFailed ? std::nullopt : fault;
+}
+
+std::optional<PlacesFileError> ReadPlaces(std::string_view text, Places& places) {
+    TextSource source(text);
+    bool readFailed = false;
+    return ReadPlaces(source, places, readFailed);
 }
 
 }  // namespace journey

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "journey/Places.h"
+#include "track/TrackLoader.h"
 
 namespace journey {
 
@@ -35,5 +36,10 @@ struct PlacesFileError {
 // Adds the places of the text to `places`. On the first fault returns it;
 // `places` then holds what came before it.
 std::optional<PlacesFileError> ReadPlaces(std::string_view text, Places& places);
+
+// The same, reading the text from `source` a piece at a time: a GeoJSON file
+// is never held whole, only a window of it (a CSV file is). When a read
+// fails, `readFailed` is set and no fault is given.
+std::optional<PlacesFileError> ReadPlaces(track::ByteSource& source, Places& places, bool& readFailed);
 
 }  // namespace journey

@@ -170,13 +170,26 @@ void Watch::HandOutVisits(bool all) {
     }
 }
 
+void Watch::Settled(std::int64_t seconds) {
+    settledUntil_ = settledUntil_ ? std::max(*settledUntil_, seconds) : seconds;
+}
+
 void Watch::OnTrip(const Trip& trip) {
-    settledUntil_ = trip.end.seconds;
+    Settled(trip.end.seconds);
     HandOutVisits(false);
 }
 
+// A stop still to come begins at `seconds` or later, where a visit that has
+// left by then ends: it cannot overlap one.
+void Watch::OnSettled(std::int64_t seconds) {
+    Settled(seconds);
+    if (!ended_.empty()) {
+        HandOutVisits(false);
+    }
+}
+
 void Watch::OnStop(const Stop& stop) {
-    settledUntil_ = stop.last.seconds;
+    Settled(stop.last.seconds);
     if (settings_.visits && stop.last.seconds > stop.first.seconds) {
         stops_.emplace_back(stop.first.seconds, stop.last.seconds);
     }

@@ -16,7 +16,8 @@
 // left out. Places that overlap are visited each on its own. stoppedSeconds
 // is the part of arrive to leave within the journey's stops. Visits are
 // handed out once the journey has handed out every stop that can overlap
-// them: per device in the order they end (leave, then arrive, then place).
+// them (it says so with its stops and OnSettled, also while the vehicle
+// drives): per device in the order they end (leave, then arrive, then place).
 //
 // Speeding. The limit in force at a point is the lowest speedLimit of the
 // places holding it, or the settings' limit where none has one. A stretch is
@@ -102,6 +103,7 @@ public:
 
     void OnTrip(const Trip& trip) override;
     void OnStop(const Stop& stop) override;
+    void OnSettled(std::int64_t seconds) override;
 
     // After the journey's Finish: hands out what is open. The watch is then
     // empty again, ready for another device.
@@ -123,6 +125,7 @@ private:
     void Close(Open& open);
     void EndStretch();
     void HandOutVisits(bool all);
+    void Settled(std::int64_t seconds);
 
     const Places& places_;
     const WatchSettings settings_;
@@ -154,7 +157,7 @@ private:
     std::vector<Visit> closing_;          // closed at the present point
     std::deque<Visit> ended_;             // closed, waiting for the stops, in order
     std::deque<std::pair<std::int64_t, std::int64_t>> stops_;   // first and last seconds
-    std::optional<std::int64_t> settledUntil_;   // the end of the journey's last item handed out
+    std::optional<std::int64_t> settledUntil_;   // no stop to come overlaps a visit that leaves by then
 
     std::optional<Stretch> stretch_;
     PathLength stretchPath_;

@@ -450,6 +450,11 @@ private:
     // --- The journey's items -------------------------------------------------
 
     void OnTripPlace(const journey::Point& point) override { book_.OnTripPlace(point); }
+    void OnSettled(std::int64_t seconds) override {
+        if (watching_) {
+            watch_.OnSettled(seconds);
+        }
+    }
 
     void OnTrip(const journey::Trip& trip, const ItemFile& file) override {
         book_.OnTrip(trip);

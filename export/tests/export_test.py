@@ -362,6 +362,38 @@ def group_output(program, work, check, _):
         check.equal("failed write creates no file", (code, sorted(os.listdir(work))),
                     (1, ["12345-20191201.dat", "out.csv"]))
 
+        # Two vehicles' trips on two threads: each one's rows (4.4 MiB, a trip
+        # and a stop every 4 minutes) are set aside past 4 MiB in a temporary
+        # file until its turn. That file fills the disk (standard output is a
+        # pipe, which no file size limit holds): the export fails and says so,
+        # never writes a shorter output as if whole.
+        for device in (701, 702):
+            rows = []
+            for cycle in range(16000):
+                lat = 22500000 + cycle % 2 * 20000
+                for k in range(4):
+                    t = datetime(2019, 12, 25) + timedelta(minutes=4 * cycle + k)
+                    rows.append(record(packed_time(t.year, t.month, t.day, t.hour, t.minute, t.second),
+                                       mileage=3000 * cycle, lng=114000000, lat=lat))
+            write(work, f"{device}-20191225.dat", b"".join(rows))
+        fleet = [os.path.join(work, f"{device}-20191225.dat") for device in (701, 702)]
+
+        def piped(limit_file_size=None):
+            def limit():
+                if limit_file_size is not None:
+                    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
+            done = subprocess.run([program.exe, "--trips", "--threads=2", *fleet], stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=300, preexec_fn=limit)
+            return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+        code, whole, err = piped()
+        check.equal("two vehicles' trips on two threads", (code, err, len(whole) > 8 << 20), (0, "", True))
+        code, out, err = piped(limit_file_size=1 << 20)
+        check.equal("a set-aside file that fills the disk fails the export", (code, out), (1, b""))
+        check.true("and says so", err.startswith("gorvane-export: cannot write standard output: "), err)
+        for device in (701, 702):
+            os.remove(os.path.join(work, f"{device}-20191225.dat"))
+
         # A file that exists but cannot be replaced: the message says what failed.
         if os.path.exists("/proc/version"):
             code, out, err = program.run("-o", "/proc/version", track)

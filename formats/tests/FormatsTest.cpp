@@ -163,16 +163,46 @@ TEST(Gpx, PointsOnlyWhereThePositionIsAPlace) {
 namespace formats {
 namespace {
 
+std::FILE* NoFile() { return nullptr; }
+
+// A file that takes the bytes but cannot give them back.
+std::FILE* WriteOnly() {
+    static const std::string path = ::testing::TempDir() + "gorvane-set-aside-write-only";
+    return std::fopen(path.c_str(), "wb");
+}
+
+// A file that cannot take them.
+std::FILE* ReadOnly() {
+    static const std::string path = ::testing::TempDir() + "gorvane-set-aside-read-only";
+    if (std::FILE* made = std::fopen(path.c_str(), "wb")) {
+        std::fclose(made);
+    }
+    return std::fopen(path.c_str(), "rb");
+}
+
 // Output set aside comes back as it went in, in memory and past the memory
-// bound (in a temporary file).
+// bound (in a temporary file, or in memory when no file can be had); a file
+// that cannot be written or read back fails the output, which never goes on
+// shorter without a word.
 TEST(SetAside, WritesOutWhatWasPut) {
-    for (const std::size_t size : {std::size_t{1000}, SetAside::kMemoryBytes * 3 + 12345}) {
-        SCOPED_TRACE(size);
+    struct Case {
+        const char* name;
+        SetAside::Opener open;
+        std::size_t size;
+        bool fails;
+    };
+    const std::size_t large = SetAside::kMemoryBytes * 3 + 12345;
+    for (const Case& c : {Case{"in memory", nullptr, 1000, false}, Case{"past the bound, in a file", nullptr, large, false},
+                          Case{"past the bound, no file to be had", NoFile, large, false},
+                          Case{"a file that cannot be read back", WriteOnly, large, true},
+                          Case{"a file that cannot be written", ReadOnly, large, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t size = c.size;
         std::string expected;
         for (std::size_t i = 0; expected.size() < size; ++i) {
             expected += std::to_string(i * 7919) + (i % 3 == 0 ? "\r\n" : ",");
         }
-        SetAside aside;
+        SetAside aside(c.open);
         {
             OutputBuffer into(aside);
             into.Put(std::string_view(expected).substr(0, 100));
@@ -183,8 +213,12 @@ TEST(SetAside, WritesOutWhatWasPut) {
         OutputBuffer out(written);
         aside.WriteTo(out);
         out.Flush();
-        EXPECT_FALSE(out.Failed());
-        EXPECT_TRUE(written == expected) << written.size() << " bytes of " << expected.size();
+        EXPECT_EQ(out.Failed(), c.fails);
+        if (c.fails) {
+            EXPECT_NE(out.ErrorCode(), 0u);
+        } else {
+            EXPECT_TRUE(written == expected) << written.size() << " bytes of " << expected.size();
+        }
     }
 }
 

@@ -3,12 +3,66 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "journey/PlacesFile.h"
 
 namespace journey {
 namespace {
+
+// The bytes of a text, at most `piece` a read (a file read as it arrives);
+// with `failAt`, the reads fail from there on.
+class PieceSource final : public track::ByteSource {
+public:
+    PieceSource(std::string_view text, std::size_t piece, std::size_t failAt = std::string_view::npos)
+        : text_(text), piece_(piece), failAt_(failAt) {}
+    std::optional<std::uint64_t> Size() override { return text_.size(); }
+    std::uint32_t Read(std::uint8_t* into, std::uint32_t count) override {
+        const std::size_t n = std::min({std::size_t{count}, piece_, text_.size() - at_});
+        if (at_ + n > failAt_) {
+            return 0;
+        }
+        std::copy_n(text_.data() + at_, n, reinterpret_cast<char*>(into));
+        at_ += n;
+        return static_cast<std::uint32_t>(n);
+    }
+
+private:
+    std::string_view text_;
+    std::size_t piece_;
+    std::size_t failAt_;
+    std::size_t at_ = 0;
+};
+
+// The text read a few bytes at a time gives what it gives whole.
+void ExpectSameInPieces(const std::string& text, std::initializer_list<std::size_t> pieces = {1, 2, 3, 7, 4093}) {
+    Places whole;
+    const auto expected = ReadPlaces(text, whole);
+    for (const std::size_t piece : pieces) {
+        SCOPED_TRACE(piece);
+        PieceSource source(text, piece);
+        Places places;
+        bool readFailed = true;
+        const auto fault = ReadPlaces(source, places, readFailed);
+        EXPECT_FALSE(readFailed);
+        ASSERT_EQ(fault.has_value(), expected.has_value());
+        if (fault) {
+            EXPECT_EQ(fault->where, expected->where);
+            EXPECT_EQ(fault->what, expected->what);
+        }
+        ASSERT_EQ(places.size(), whole.size());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            EXPECT_EQ(places[i].name, whole[i].name);
+            EXPECT_EQ(places[i].lat, whole[i].lat);
+            EXPECT_EQ(places[i].radiusMetres, whole[i].radiusMetres);
+        }
+    }
+}
 
 TEST(PlacesFile, Csv) {
     Places places;
@@ -96,7 +150,7 @@ TEST(PlacesFile, Faults) {
         {"{\"type\":\"FeatureCollection\",\n\"features\":[}", "line 2", "not valid JSON: an unexpected character"},
         {"{\"type\":\"FeatureCollection\",\"features\":[]} x", "line 1", "not valid JSON: text after the JSON value"},
         {"{\"type\":", "line 1", "not valid JSON: the text ends where a value should be"},
-        {"{" + std::string(70, '[') + std::string(70, ']') + "}", "line 1", "not valid JSON: an object's member without a quoted name"},
+        {std::string("{") + std::string(70, '[') + std::string(70, ']') + "}", "line 1", "not valid JSON: an object's member without a quoted name"},
         {"{\"a\":" + std::string(70, '[') + std::string(70, ']') + "}", "line 1", "not valid JSON: nested too deep"},
         {"{\"type\":\"Feature\"}", "line 1", "not a GeoJSON FeatureCollection"},
         {collection + good + R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[1,2]}}]})",
@@ -126,6 +180,12 @@ TEST(PlacesFile, Faults) {
          "not a GeoJSON FeatureCollection"},
         {R"({"type":"FeatureCollection","features":{"0":{}}})", "line 1", "not a GeoJSON FeatureCollection"},
         {R"({"type":"x","type":"FeatureCollection","features":[]})", "line 1", "not a GeoJSON FeatureCollection"},
+        // Bytes that are not UTF-8 are told before any other fault, wherever
+        // they are; a character is whole however the file's reads cut it.
+        {collection + good + "\n[}\n" + good + "\n\"\xE4\xBB\"", "line 4", "not UTF-8 text"},
+        {collection + "\n" + R"({"type":"Feature","properties":{"name":"仓库)" + "\xF0\x9F\x9A\x9A" +
+             R"("},"geometry":null}]})",
+         "features[0]", "no geometry (Polygon, MultiPolygon or Point with a radius)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 120));
@@ -134,6 +194,44 @@ TEST(PlacesFile, Faults) {
         ASSERT_TRUE(fault);
         EXPECT_EQ(fault->where, c.where);
         EXPECT_EQ(fault->what, c.what);
+        ExpectSameInPieces(c.text);
+    }
+}
+
+// A GeoJSON file read a piece at a time, of far more than one piece: its
+// places, and a fault's line, as when it is read whole; a read that fails
+// is told as such, never as a fault of the text or a shorter file.
+TEST(PlacesFile, GeoJsonInPieces) {
+    std::string text = "\xEF\xBB\xBF{\"type\":\"FeatureCollection\",\"features\":[\n";
+    for (int i = 0; i < 6000; ++i) {
+        text.append(R"({"type":"Feature","properties":{"name":"地点)").append(std::to_string(i));
+        text.append(R"(","radius":)").append(std::to_string(50 + i % 300));
+        text.append(R"(},"geometry":{"type":"Point","coordinates":[114.)").append(std::to_string(i));
+        text.append(R"(,22.5]}},)").append("\n");
+    }
+    const std::string last = R"({"type":"Feature","properties":{"name":"end","radius":5},"geometry":{"type":"Point","coordinates":[1,2]}}]})";
+    ASSERT_GT(text.size(), std::size_t{512} << 10) << "several pieces of the reader's";
+    const std::string whole = text + last;
+    ExpectSameInPieces(whole, {1, 4093, 100003});
+    ExpectSameInPieces(text + last + " x", {1, 4093, 100003});
+    ExpectSameInPieces(text + "\xC3(" + last, {1, 4093, 100003});
+    {
+        Places places;
+        PieceSource source(whole, 1 << 16);
+        bool readFailed = false;
+        const auto fault = ReadPlaces(source, places, readFailed);
+        EXPECT_FALSE(fault) << fault->where << ": " << fault->what;
+        EXPECT_FALSE(readFailed);
+        EXPECT_EQ(places.size(), 6001u);
+    }
+    Places places;
+    EXPECT_EQ(ReadPlaces(whole + " x", places)->where, "line 6002");
+    for (const std::size_t failAt : {std::size_t{100}, text.size() / 2, text.size() + 10}) {
+        Places some;
+        PieceSource source(whole, 4093, failAt);
+        bool readFailed = false;
+        EXPECT_FALSE(ReadPlaces(source, some, readFailed));
+        EXPECT_TRUE(readFailed) << failAt;
     }
 }
 

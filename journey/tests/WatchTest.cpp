@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "journey/Distance.h"
@@ -70,18 +72,23 @@ constexpr std::int64_t H(int hours, int minutes = 0, int seconds = 0) { return h
 
 struct Outcome {
     std::vector<Visit> visits;
+    std::vector<std::uint64_t> visitsFed;   // for each visit: the records the journey had been fed when it came
     std::vector<Stretch> stretches;
     std::vector<std::string> lines;   // as written by hand below
+    std::vector<Stop> stops;          // the journey's
+    std::uint64_t fed = 0;            // records fed to the journey before its Finish
 };
 
-// The files fed to a journey and a watch of one device, as a program feeds them.
+// The files fed to a journey and a watch of one device, as a program feeds
+// them: each file whole, or in blocks of `block` records as they are read.
 Outcome Watched(const Places& places, const WatchSettings& settings,
-            const std::vector<std::vector<track::TrackRecord>>& files) {
+            const std::vector<std::vector<track::TrackRecord>>& files, std::size_t block = 0) {
     struct Collect final : WatchListener {
         Outcome* outcome = nullptr;
         const Places* places = nullptr;
         void OnVisit(const Visit& visit) override {
             outcome->visits.push_back(visit);
+            outcome->visitsFed.push_back(outcome->fed);
             outcome->lines.push_back("visit " + (*places)[visit.place].name + " " + When(visit.arrive) + " " +
                                      When(visit.leave) + " " + std::to_string(visit.seconds) + " " +
                                      std::to_string(visit.stoppedSeconds) + " file " +
@@ -102,10 +109,30 @@ Outcome Watched(const Places& places, const WatchSettings& settings,
     collect.outcome = &outcome;
     collect.places = &places;
     Watch watch(places, settings, collect);
-    Journey journey(Settings{}, watch);
+    // The journey's items go to the watch, its stops also to the outcome.
+    struct Relay final : Listener {
+        Watch* watch = nullptr;
+        Outcome* outcome = nullptr;
+        void OnTrip(const Trip& trip) override { watch->OnTrip(trip); }
+        void OnStop(const Stop& stop) override {
+            outcome->stops.push_back(stop);
+            watch->OnStop(stop);
+        }
+        void OnSettled(std::int64_t seconds) override { watch->OnSettled(seconds); }
+    };
+    Relay relay;
+    relay.watch = &watch;
+    relay.outcome = &outcome;
+    Journey journey(Settings{}, relay);
     for (std::uint32_t file = 0; file < files.size(); ++file) {
-        watch.Add(files[file], file);
-        journey.Add(files[file], file);
+        std::span<const track::TrackRecord> records(files[file]);
+        while (!records.empty()) {
+            const std::span<const track::TrackRecord> next = records.first(block == 0 ? records.size() : std::min(block, records.size()));
+            watch.Add(next, file);
+            journey.Add(next, file);
+            outcome.fed += next.size();
+            records = records.subspan(next.size());
+        }
     }
     journey.Finish();
     watch.Finish();
@@ -308,6 +335,30 @@ TEST(Speeding, StretchMeasures) {
     EXPECT_EQ(s.line.size(), 7u);
 }
 
+// A vehicle that never stops, through hundreds of places: each visit is
+// handed out a few blocks after it ends, not held until the track ends.
+TEST(Visits, NeverStoppingHandedOutOnTheWay) {
+    Places places;
+    for (int i = 1; i <= 300; ++i) {
+        places.Add(Circle(std::to_string(i), 0, 2000.0 * i, 150));
+    }
+    std::vector<track::TrackRecord> r;
+    Line(r, H(6), H(6) + 40000, 0, 0, 0, 40000 / 3.6 * 60, 10, 60);   // 60 km/h, a record every 10 s
+    constexpr std::size_t kBlock = 100;
+    const Outcome outcome = Watched(places, WatchSettings{.visits = true, .visitSeconds = 0}, {r}, kBlock);
+    EXPECT_TRUE(outcome.stops.empty());
+    ASSERT_EQ(outcome.visits.size(), 300u);
+    for (std::size_t i = 0; i < outcome.visits.size(); ++i) {
+        const Visit& visit = outcome.visits[i];
+        EXPECT_EQ(visit.place, i);   // in the order they were driven through
+        EXPECT_EQ(visit.stoppedSeconds, 0);
+        // Ended 12 records after it left (120 s outside), then the journey's
+        // window of less than the stop time and the points it waits for.
+        EXPECT_LE(outcome.visitsFed[i], visit.leave.index + 1 + 2 * kBlock + 40) << "visit " << i;
+        EXPECT_LT(outcome.visitsFed[i], outcome.fed);
+    }
+}
+
 // Random fleets: every device's visits of one place never overlap, begin and
 // end at points inside it, and every point inside is in one of them when
 // every visit counts; every point of a stretch is above its limit.
@@ -377,8 +428,24 @@ TEST(Watch, RandomFleets) {
                 }
             }
             const WatchSettings settings{.visits = true, .visitSeconds = 0, .speeding = true, .speedLimit = 800};
-            const Outcome outcome = Watched(places, settings, files);
+            const Outcome outcome = Watched(places, settings, files, random() % 2 == 0 ? 0 : 1 + random() % 60);
             std::vector<std::vector<const Visit*>> byPlace(places.size());
+            for (std::size_t i = 0; i < outcome.visits.size(); ++i) {
+                const Visit& visit = outcome.visits[i];
+                // In the order they end, each with the part of it within
+                // every stop of the journey, however early it came.
+                if (i > 0) {
+                    const Visit& before = outcome.visits[i - 1];
+                    EXPECT_LT(std::tie(before.leave.seconds, before.arrive.seconds, before.place),
+                              std::tie(visit.leave.seconds, visit.arrive.seconds, visit.place));
+                }
+                std::int64_t stopped = 0;
+                for (const Stop& stop : outcome.stops) {
+                    stopped += std::max<std::int64_t>(0, std::min(stop.last.seconds, visit.leave.seconds) -
+                                                             std::max(stop.first.seconds, visit.arrive.seconds));
+                }
+                EXPECT_EQ(visit.stoppedSeconds, stopped) << "fleet " << fleet << " device " << device;
+            }
             for (const Visit& visit : outcome.visits) {
                 byPlace[visit.place].push_back(&visit);
                 EXPECT_TRUE(places.Holds(visit.place, visit.arrive.record.lat(), visit.arrive.record.lng()));
