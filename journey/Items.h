@@ -178,6 +178,12 @@ public:
     // before it (NaN for the file's first place); anything for the others.
     // The legs of Journey::Add.
     std::span<const double> Legs() const noexcept { return std::span(legs_).first(legCount_); }
+    // After the file's last Add: lets go of the legs, which a file's figures
+    // kept to the end of a run (the page's, a file each) would otherwise hold.
+    void EndLegs() noexcept {
+        legs_ = std::vector<double>();   // its memory too, as clear() would not
+        legCount_ = 0;
+    }
 
 private:
     std::string deviceId_;

@@ -378,6 +378,7 @@ public:
 
     bool EndFile(track::TextView path) override {
         journeys_.EndFile();
+        files.back().figures.EndLegs();
         files.back().cells = files.back().figures.RowCells(path);
         return true;
     }
