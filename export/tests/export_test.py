@@ -91,8 +91,10 @@ class Program:
         # Files, not pipes: a Wine server started by the run inherits the
         # handles and would hold a pipe open for seconds after the program ends.
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            # Without a preexec_fn Python starts the program without copying
+            # itself first (vfork), which the emulated guest feels.
             done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=300,
-                                  preexec_fn=limit)
+                                  preexec_fn=limit if limit_file_size is not None else None)
             out.seek(0)
             err.seek(0)
             stdout, stderr = out.read(), err.read()

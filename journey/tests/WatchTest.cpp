@@ -510,6 +510,32 @@ TEST(Places, LookupAgreesWithEveryPlace) {
             places.Add(area);
         }
     }
+    // The walk passes over a place whose band of latitude, widened by a
+    // metre, misses the position: no great circle between two latitudes is
+    // shorter than the meridian's arc between them, and no polygon holds a
+    // position outside its vertices' latitudes. (The walk's full work, 40
+    // million distances and polygon tests, is minutes in the emulated guest.)
+    struct Band {
+        double south, north;   // millionths of a degree
+    };
+    constexpr double kMillionthsPerMetre = 1e6 / kMetresPerDegree;
+    std::vector<Band> bands;
+    for (std::uint32_t p = 0; p < places.size(); ++p) {
+        const Place& place = places[p];
+        double south = place.lat * 1e6, north = south;
+        if (place.IsCircle()) {
+            south -= (place.radiusMetres + 1) * kMillionthsPerMetre;
+            north += (place.radiusMetres + 1) * kMillionthsPerMetre;
+        } else {
+            for (const Polygon& polygon : place.polygons) {
+                for (const Vertex& vertex : polygon.rings.front()) {
+                    south = std::min(south, vertex.lat * 1e6 - kMillionthsPerMetre);
+                    north = std::max(north, vertex.lat * 1e6 + kMillionthsPerMetre);
+                }
+            }
+        }
+        bands.push_back({south, north});
+    }
     std::vector<std::uint32_t> found;
     for (int i = 0; i < 20000; ++i) {
         const auto lat = static_cast<std::int32_t>(std::lround(LatOf(spot(random)) * 1e6));
@@ -517,6 +543,7 @@ TEST(Places, LookupAgreesWithEveryPlace) {
         places.Containing(lat, lon, found);
         std::vector<std::uint32_t> all;
         for (std::uint32_t p = 0; p < places.size(); ++p) {
+            if (lat < bands[p].south || lat > bands[p].north) continue;
             const Place& place = places[p];
             const bool holds = place.IsCircle()
                                    ? GreatCircleKm(Spot::Of(static_cast<std::int32_t>(std::lround(place.lat * 1e6)),
